@@ -1,0 +1,57 @@
+// Trace printers and the process-wide trace logger.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "sdk/format/format.h"
+
+namespace sdk::trace {
+
+class Printer {
+ public:
+  virtual ~Printer() = default;
+
+  // Writes one entry: the text, with a line feed added unless it ends in one.
+  virtual void WriteEntry(std::string_view text) = 0;
+
+  // Values without separators (a blank only between two non-text operands).
+  template <class... A>
+  void Print(const A&... values) {
+    WriteEntry(Concat(false, {FormatArg(values)...}));
+  }
+  template <class... A>
+  void Printf(std::string_view format, const A&... values) {
+    WriteEntry(Sprintf(format, values...));
+  }
+  // Values separated by blanks.
+  template <class... A>
+  void Println(const A&... values) {
+    WriteEntry(Concat(true, {FormatArg(values)...}));
+  }
+
+ private:
+  static std::string Concat(bool spaced, std::initializer_list<FormatArg> values);
+};
+
+class Closer {
+ public:
+  virtual ~Closer() = default;
+  virtual std::string Close() = 0;  // empty text: closed without error
+};
+
+class PrinterCloser : public Printer, public Closer {};
+
+// Writes nothing.
+class NullLogger final : public Printer {
+ public:
+  void WriteEntry(std::string_view) override {}
+};
+
+// The process-wide trace logger: silent until the command run installs one.
+Printer& Logger();
+std::shared_ptr<Printer> CurrentLogger();
+void SetLogger(std::shared_ptr<Printer> logger);
+
+}  // namespace sdk::trace
