@@ -2,6 +2,8 @@
 
 namespace plugin::i18n {
 
+void SetTranslatorForContext(sdk::plugin::PluginContext&) {}
+
 // US English until catalogues are chosen: the ID is the text.
 std::string T(std::string_view id, const TemplateData& data) { return sdk::i18n::FillTemplate(id, data); }
 

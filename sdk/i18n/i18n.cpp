@@ -22,6 +22,8 @@ std::string FillTemplate(std::string_view text, const TemplateData& data) {
   return out;
 }
 
+void SetLocale(const std::string&) {}
+
 // US English until catalogues are chosen: the ID is the text.
 std::string T(std::string_view id, const TemplateData& data) { return FillTemplate(id, data); }
 

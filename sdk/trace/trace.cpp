@@ -26,6 +26,8 @@ std::string Printer::Concat(bool spaced, std::initializer_list<FormatArg> values
   return out;
 }
 
+std::shared_ptr<Printer> NewLogger(const std::string&) { return std::make_shared<NullLogger>(); }
+
 Printer& Logger() { return *Slot(); }
 std::shared_ptr<Printer> CurrentLogger() { return Slot(); }
 void SetLogger(std::shared_ptr<Printer> logger) { Slot() = logger ? std::move(logger) : std::make_shared<NullLogger>(); }

@@ -49,6 +49,10 @@ class NullLogger final : public Printer {
   void WriteEntry(std::string_view) override {}
 };
 
+// A printer for a trace setting: empty or "false" (any case) is silent, "true"
+// (any case) is standard error, anything else a file path.
+std::shared_ptr<Printer> NewLogger(const std::string& setting);
+
 // The process-wide trace logger: silent until the command run installs one.
 Printer& Logger();
 std::shared_ptr<Printer> CurrentLogger();
