@@ -1,0 +1,64 @@
+#include "cli/completion.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "cli/app.h"
+#include "cli/context.h"
+#include "cli/text.h"
+
+namespace cli {
+namespace {
+
+// "-n" or "--name" as given on the process's command line.
+bool OnCommandLine(const Flag& flag, const std::vector<std::string>& processArgs) {
+  for (const std::string& name : flag.Names()) {
+    std::string dashed = DashedName(name);
+    if (std::find(processArgs.begin(), processArgs.end(), dashed) != processArgs.end()) return true;
+  }
+  return false;
+}
+
+void PrintFlagCandidates(std::ostream& out, const std::string& lastArg, const std::vector<FlagPtr>& flags,
+                         const std::vector<std::string>& processArgs) {
+  std::string_view current(lastArg);
+  for (int i = 0; i < 2 && !current.empty() && current.front() == '-'; ++i) current.remove_prefix(1);
+  bool doubleDash = lastArg.rfind("--", 0) == 0;
+  for (const FlagPtr& flag : flags) {
+    // Hidden switches stay out; hidden text flags are still offered.
+    if (flag->Hidden && !flag->TakesValue()) continue;
+    for (const std::string& name : flag->Names()) {
+      if (doubleDash && CharCount(name) == 1) continue;
+      if (name.rfind(current, 0) == 0 && name != current && !OnCommandLine(*flag, processArgs)) {
+        out << DashedName(name) << '\n';
+      }
+    }
+  }
+}
+
+void PrintCommandCandidates(std::ostream& out, const std::vector<Command>& commands) {
+  for (const Command& command : commands) {
+    if (command.Hidden) continue;
+    for (const std::string& name : command.Names()) out << name << '\n';
+  }
+}
+
+}  // namespace
+
+void PrintCompletions(const Context& context, const Command* command) {
+  std::ostream& out = context.Out();
+  const std::vector<std::string>& processArgs = ProcessArgs();
+  if (processArgs.size() > 2) {
+    const std::string& lastArg = processArgs[processArgs.size() - 2];
+    if (!lastArg.empty() && lastArg.front() == '-') {
+      if (context.Level().Flags != nullptr) PrintFlagCandidates(out, lastArg, *context.Level().Flags, processArgs);
+      if (command != nullptr) PrintFlagCandidates(out, lastArg, command->Flags, processArgs);
+      out << std::flush;
+      return;
+    }
+  }
+  PrintCommandCandidates(out, command != nullptr ? command->Subcommands : context.Commands());
+  out << std::flush;
+}
+
+}  // namespace cli

@@ -1,0 +1,42 @@
+#include "cli/flag.h"
+
+#include "cli/text.h"
+
+namespace cli {
+
+std::vector<std::string> Flag::Names() const {
+  std::vector<std::string> names;
+  for (std::string_view part : Split(Name, ',')) names.emplace_back(TrimSpace(part));
+  return names;
+}
+
+bool Flag::HasName(std::string_view name) const {
+  for (std::string_view part : Split(Name, ',')) {
+    if (TrimSpace(part) == name) return true;
+  }
+  return false;
+}
+
+std::string DashedName(std::string_view name) {
+  return (CharCount(name) == 1 ? "-" : "--") + std::string(name);
+}
+
+std::string Flag::HelpNames(std::string_view placeholder) const {
+  std::string out;
+  std::vector<std::string> names = Names();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += DashedName(names[i]);
+    if (TakesValue() && !placeholder.empty()) {
+      out += ' ';
+      out += placeholder;
+    }
+  }
+  return out;
+}
+
+std::string Flag::HelpLine(std::string_view placeholder) const {
+  return HelpNames(placeholder) + "\t" + Usage;
+}
+
+}  // namespace cli
