@@ -56,6 +56,7 @@ class StandinCloud {
   std::string BaseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
   // Serves until Stop; call after Bind.
   void Run();
+  bool running() const { return server_.is_running(); }
   void Stop();
 
   void QueueFaults(const std::vector<Fault>& faults);
