@@ -8,16 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "sdk/errors/error.h"
 #include "sdk/format/format.h"
+#include "sdk/terminal/prompt.h"
+#include "sdk/terminal/table.h"
 
 namespace sdk::terminal {
-
-class Table {
- public:
-  virtual ~Table() = default;
-  virtual void Add(std::vector<std::string> cells) = 0;
-  virtual void Print() = 0;
-};
 
 class UI {
  public:
@@ -38,6 +34,15 @@ class UI {
   void Warn(std::string_view format, const A&... args) {
     WarnText(Sprintf(format, args...));
   }
+  // As Say, but to standard error.
+  template <class... A>
+  void Error(std::string_view format, const A&... args) {
+    if constexpr (sizeof...(A) == 0) {
+      WriteErr(std::string(format) + "\n");
+    } else {
+      WriteErr(Sprintf(format, args...) + "\n");
+    }
+  }
   // "FAILED", the message and an empty line on standard error.
   template <class... A>
   void Failed(std::string_view format, const A&... args) {
@@ -54,10 +59,45 @@ class UI {
   // Standard output.
   virtual std::ostream& Writer() = 0;
 
+  // A question answered on the UI's input; resolve it into a variable.
+  virtual terminal::Prompt Prompt(std::string message, PromptOptions options = {}) = 0;
+  virtual terminal::Prompt ChoicesPrompt(std::string message, std::vector<std::string> choices,
+                                         PromptOptions options = {}) = 0;
+
+  // Ready-made questions; the message is always formatted with the arguments.
+  template <class... A>
+  sdk::Result<std::string> Ask(std::string_view format, const A&... args) {
+    return AskText(Sprintf(format, args...), false);
+  }
+  template <class... A>
+  sdk::Result<std::string> AskForPassword(std::string_view format, const A&... args) {
+    return AskText(Sprintf(format, args...), true);
+  }
+  // A yes/no question without hint whose empty answer is no.
+  template <class... A>
+  sdk::Result<bool> Confirm(std::string_view format, const A&... args) {
+    return ConfirmText(false, Sprintf(format, args...));
+  }
+  template <class... A>
+  sdk::Result<bool> ConfirmWithDefault(bool defaultAnswer, std::string_view format, const A&... args) {
+    return ConfirmText(defaultAnswer, Sprintf(format, args...));
+  }
+  // The index of the chosen entry, or -1 for an empty answer.
+  template <class... A>
+  sdk::Result<int> SelectOne(std::vector<std::string> choices, std::string_view format, const A&... args) {
+    return SelectOneText(std::move(choices), Sprintf(format, args...));
+  }
+
  protected:
   virtual void WriteOut(std::string_view text) = 0;
+  virtual void WriteErr(std::string_view text) = 0;
   virtual void WarnText(std::string text) = 0;
   virtual void FailedText(std::string message) = 0;
+
+ private:
+  sdk::Result<std::string> AskText(std::string message, bool hideInput);
+  sdk::Result<bool> ConfirmText(bool defaultAnswer, std::string message);
+  sdk::Result<int> SelectOneText(std::vector<std::string> choices, std::string message);
 };
 
 // The UI over the process's standard input, output and error.

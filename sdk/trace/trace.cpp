@@ -1,13 +1,67 @@
 #include "sdk/trace/trace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
 #include <variant>
+
+#include "sdk/i18n/i18n.h"
+#include "sdk/terminal/streams.h"
+#include "sdk/trace/logger_impl.h"
 
 namespace sdk::trace {
 namespace {
 
-std::shared_ptr<Printer>& Slot() {
-  static std::shared_ptr<Printer> logger = std::make_shared<NullLogger>();
-  return logger;
+struct Slot {
+  std::mutex mutex;
+  std::shared_ptr<Printer> logger = std::make_shared<NullLogger>();
+};
+
+Slot& slot() {
+  static Slot s;
+  return s;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Standard error is closed by pointing it at /dev/null: a bare close would let
+// the next opened file take descriptor 2 and receive later error output.
+Error closeStandardError() {
+  int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (devNull < 0) return Error::New(std::string("close /dev/stderr: ") + std::strerror(errno));
+  Error error;
+  if (::dup2(devNull, STDERR_FILENO) < 0) error = Error::New(std::string("close /dev/stderr: ") + std::strerror(errno));
+  ::close(devNull);
+  return error;
+}
+
+// A trace file stays open until the logger is closed or dropped.
+struct TraceFile {
+  explicit TraceFile(int descriptor) : fd(descriptor), stream(descriptor) {}
+  ~TraceFile() {
+    if (open) ::close(fd);
+  }
+  TraceFile(const TraceFile&) = delete;
+  TraceFile& operator=(const TraceFile&) = delete;
+
+  int fd;
+  terminal::FdStream stream;
+  bool open = true;
+};
+
+std::shared_ptr<loggerImpl> standardErrorLogger() {
+  // A console's standard error stays open; a redirected one is closed with the logger.
+  loggerImpl::CloseFunc close;
+  if (::isatty(STDERR_FILENO) != 1) close = closeStandardError;
+  return std::make_shared<loggerImpl>(terminal::StdErr(), std::move(close));
 }
 
 }  // namespace
@@ -26,10 +80,49 @@ std::string Printer::Concat(bool spaced, std::initializer_list<FormatArg> values
   return out;
 }
 
-std::shared_ptr<Printer> NewLogger(const std::string&) { return std::make_shared<NullLogger>(); }
+std::shared_ptr<Printer> NewLogger(const std::string& setting) {
+  std::string lowered = lower(setting);
+  if (lowered.empty() || lowered == "false") return std::make_shared<NullLogger>();
+  if (lowered == "true") return standardErrorLogger();
+  return NewFileLogger(setting);
+}
 
-Printer& Logger() { return *Slot(); }
-std::shared_ptr<Printer> CurrentLogger() { return Slot(); }
-void SetLogger(std::shared_ptr<Printer> logger) { Slot() = logger ? std::move(logger) : std::make_shared<NullLogger>(); }
+std::shared_ptr<PrinterCloser> NewFileLogger(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string cause = "open " + path + ": " + std::strerror(errno);
+    auto fallback = standardErrorLogger();
+    fallback->WriteEntry(i18n::T("An error occurred when creating log file '{{.Path}}':\n{{.Error}}\n\n",
+                                 {{"Path", path}, {"Error", cause}}));
+    return fallback;
+  }
+  auto file = std::make_shared<TraceFile>(fd);
+  auto close = [file, path]() -> Error {
+    file->open = false;
+    if (::close(file->fd) != 0) return Error::New("close " + path + ": " + std::strerror(errno));
+    return {};
+  };
+  return std::make_shared<loggerImpl>(file->stream, std::move(close));
+}
+
+Printer& Logger() {
+  std::lock_guard<std::mutex> lock(slot().mutex);
+  return *slot().logger;
+}
+
+std::shared_ptr<Printer> CurrentLogger() {
+  std::lock_guard<std::mutex> lock(slot().mutex);
+  return slot().logger;
+}
+
+void SetLogger(std::shared_ptr<Printer> logger) {
+  std::lock_guard<std::mutex> lock(slot().mutex);
+  slot().logger = logger ? std::move(logger) : std::make_shared<NullLogger>();
+}
+
+Error CloseLogger() {
+  auto closer = std::dynamic_pointer_cast<Closer>(CurrentLogger());
+  return closer ? closer->Close() : Error();
+}
 
 }  // namespace sdk::trace

@@ -1,10 +1,12 @@
 // Trace printers and the process-wide trace logger.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "sdk/errors/error.h"
 #include "sdk/format/format.h"
 
 namespace sdk::trace {
@@ -31,14 +33,14 @@ class Printer {
     WriteEntry(Concat(true, {FormatArg(values)...}));
   }
 
- private:
+ protected:
   static std::string Concat(bool spaced, std::initializer_list<FormatArg> values);
 };
 
 class Closer {
  public:
   virtual ~Closer() = default;
-  virtual std::string Close() = 0;  // empty text: closed without error
+  virtual Error Close() = 0;
 };
 
 class PrinterCloser : public Printer, public Closer {};
@@ -50,12 +52,18 @@ class NullLogger final : public Printer {
 };
 
 // A printer for a trace setting: empty or "false" (any case) is silent, "true"
-// (any case) is standard error, anything else a file path.
+// (any case) is standard error, anything else a file path used as spelt.
 std::shared_ptr<Printer> NewLogger(const std::string& setting);
+
+// Appends to the file (created owner-only, never truncated). When it cannot be
+// opened, says so on standard error and traces there instead.
+std::shared_ptr<PrinterCloser> NewFileLogger(const std::string& path);
 
 // The process-wide trace logger: silent until the command run installs one.
 Printer& Logger();
 std::shared_ptr<Printer> CurrentLogger();
 void SetLogger(std::shared_ptr<Printer> logger);
+// Closes the process-wide logger if it can be closed; it stays installed.
+Error CloseLogger();
 
 }  // namespace sdk::trace

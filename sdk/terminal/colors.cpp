@@ -1,0 +1,59 @@
+#include "sdk/terminal/colors.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace sdk::terminal {
+namespace {
+
+bool isTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+std::string_view env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string_view(value) : std::string_view();
+}
+
+std::atomic<bool>& colorSwitch() {
+  static std::atomic<bool> on{ColorsEnabled()};
+  return on;
+}
+
+std::string colorize(std::string_view text, std::string_view attributes) {
+  if (!ColorsOn()) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + attributes.size() + 7);
+  out += "\x1b[";
+  out += attributes;
+  out += 'm';
+  out += text;
+  out += "\x1b[0m";
+  return out;
+}
+
+}  // namespace
+
+bool ColorsEnabledFrom(std::string_view skyrunColor, std::string_view zephraColor, bool outputIsConsole) {
+  std::string_view setting = skyrunColor.empty() ? zephraColor : skyrunColor;
+  if (setting == "false") return false;
+  if (setting == "true") return true;
+  return outputIsConsole;
+}
+
+bool ColorsEnabled() { return ColorsEnabledFrom(env("SKYRUN_COLOR"), env("ZEPHRA_COLOR"), isTerminal()); }
+
+bool ColorsOn() { return colorSwitch().load(std::memory_order_relaxed); }
+void SetColorsOn(bool on) { colorSwitch().store(on, std::memory_order_relaxed); }
+
+std::string HeaderColor(std::string_view text) { return colorize(text, "1"); }
+std::string CommandColor(std::string_view text) { return colorize(text, "33;1"); }
+std::string AdvisoryColor(std::string_view text) { return colorize(text, "33;1"); }
+std::string FailureColor(std::string_view text) { return colorize(text, "31;1"); }
+std::string SuccessColor(std::string_view text) { return colorize(text, "32;1"); }
+std::string EntityNameColor(std::string_view text) { return colorize(text, "36;1"); }
+std::string PromptColor(std::string_view text) { return colorize(text, "36;1"); }
+std::string TableContentHeaderColor(std::string_view text) { return colorize(text, "36;1"); }
+std::string WarningColor(std::string_view text) { return colorize(text, "35;1"); }
+
+}  // namespace sdk::terminal

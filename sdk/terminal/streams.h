@@ -1,0 +1,56 @@
+// Streams over file descriptors without buffering: every write reaches the
+// descriptor at once (the process may end through exit() right after it), and
+// reads take one byte at a time so nothing past a line is consumed.
+#pragma once
+
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <streambuf>
+#include <string_view>
+
+
+namespace sdk::terminal {
+
+class FdStreamBuf final : public std::streambuf {
+ public:
+  explicit FdStreamBuf(int fd) : fd_(fd) {}
+  int fd() const { return fd_; }
+  // The errno of the last failed read, 0 if none failed.
+  int readError() const { return readError_; }
+
+ protected:
+  int_type underflow() override;
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+
+ private:
+  int fd_;
+  int readError_ = 0;
+  char byte_ = 0;
+};
+
+// An unbuffered stream over one descriptor (which it does not own).
+class FdStream final : public std::iostream {
+ public:
+  explicit FdStream(int fd) : std::iostream(nullptr), buf_(fd) { rdbuf(&buf_); }
+  int fd() const { return buf_.fd(); }
+
+ private:
+  FdStreamBuf buf_;
+};
+
+// The process's standard streams, made on first use and never destroyed, so
+// output written during exit still arrives.
+FdStream& StdIn();
+FdStream& StdOut();
+FdStream& StdErr();
+
+// Writes all of text to fd, retrying after interrupts and short writes;
+// a single write(2) whenever the descriptor takes the text whole.
+bool WriteAll(int fd, std::string_view text);
+
+// The descriptor behind a stream made by this module, if any.
+std::optional<int> DescriptorOf(const std::ios& stream);
+
+}  // namespace sdk::terminal

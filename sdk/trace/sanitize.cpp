@@ -1,0 +1,32 @@
+#include "sdk/trace/sanitize.h"
+
+#include <re2/re2.h>
+
+namespace sdk::trace {
+namespace {
+
+struct Rule {
+  RE2 expression;
+  std::string rewrite;
+};
+
+// Compiled once; applied in this order, each to the result of the one before.
+const Rule (&rules())[3] {
+  static const std::string placeholder(kPrivateDataPlaceholder);
+  static const Rule all[3] = {
+      {RE2(R"re((?m)^(Authorization|X-Auth\S*): .*)re"), R"re(\1: )re" + placeholder},
+      {RE2(R"re((?i)(password|token|apikey|passcode)=[^&]*(&|$))re"), R"re(\1=)re" + placeholder + R"re(\2)re"},
+      {RE2(R"re((?i)"([^"]*(password|token|apikey)[^"_]*)":\s*"[^\,]*")re"), R"re("\1":")re" + placeholder + "\""},
+  };
+  return all;
+}
+
+}  // namespace
+
+std::string Sanitize(std::string_view text) {
+  std::string out(text);
+  for (const Rule& rule : rules()) RE2::GlobalReplace(&out, rule.expression, rule.rewrite);
+  return out;
+}
+
+}  // namespace sdk::trace
