@@ -1,0 +1,124 @@
+// The two configuration records as their files hold them.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "sdk/configuration/persistor.h"
+#include "sdk/configuration/records.h"
+#include "sdk/configuration/timestamp.h"
+
+namespace sdk::configuration {
+
+// The SDK version that a full write stamps into the host file.
+struct SDKVersionType {
+  int Major = 0;
+  int Minor = 0;
+  int Build = 0;
+  // "%d.%d.%d"; empty when all three are zero.
+  std::string String() const;
+};
+inline constexpr SDKVersionType kSDKVersion{0, 4, 0};
+
+// The file's top-level members as last read or last fully written, so that a
+// token write keeps what this record does not know.
+class RawData final : public DataInterface {
+ public:
+  nlohmann::json& Map() { return map_; }
+  const nlohmann::json& Map() const { return map_; }
+  // Keys in ascending byte order.
+  Result<std::string> Marshal() override;
+  Error Unmarshal(std::string_view bytes) override;
+
+ private:
+  nlohmann::json map_ = nlohmann::json::object();
+};
+
+// The host configuration file ("config.json").
+struct VexaConfigData final : DataInterface {
+  std::string APIEndpoint;
+  std::string ConsoleEndpoint;
+  std::string CloudType;
+  std::string CloudName;
+  std::string Region;
+  std::string RegionID;
+  std::string IAMEndpoint;
+  std::string IAMToken;
+  std::string IAMRefreshToken;
+  configuration::Account Account;
+  configuration::ResourceGroup ResourceGroup;
+  Timestamp LoginAt;
+  bool CFEETargeted = false;
+  std::string CFEEEnvID;
+  std::optional<std::vector<PluginRepo>> PluginRepos;  // none: written as null
+  bool SSLDisabled = false;
+  std::string Locale;
+  std::string Trace;
+  std::string ColorEnabled;
+  std::int64_t HTTPTimeout = 0;
+  std::string CLIInfoEndpoint;
+  bool CheckCLIVersionDisabled = false;
+  bool UsageStatsDisabled = false;
+  std::string SDKVersion;
+  std::chrono::nanoseconds UpdateCheckInterval{0};
+  std::chrono::nanoseconds UpdateRetryCheckInterval{0};
+  std::chrono::nanoseconds UpdateNotificationInterval{0};
+
+  RawData raw;
+
+  // Members in declaration order. Fails for a time outside years 0..9999.
+  Result<nlohmann::ordered_json> ToJSON() const;
+  Result<std::string> Marshal() override;
+  // Reads the record, then (when that succeeded) the same object into raw.
+  Error Unmarshal(std::string_view bytes) override;
+  // Before a full write: stamps SDKVersion and rebuilds raw from the record.
+  Error PrepareFullWrite();
+};
+
+// The Cloud Foundry configuration file (".cf/config.json").
+struct CFConfigData final : DataInterface {
+  static constexpr std::int64_t kConfigVersion = 3;
+
+  std::int64_t ConfigVersion = 0;
+  std::string Target;
+  std::string APIVersion;
+  std::string AuthorizationEndpoint;
+  std::string LoggregatorEndpoint;
+  std::string DopplerEndpoint;
+  std::string UaaEndpoint;
+  std::string RoutingAPIEndpoint;
+  Timestamp LoginAt;
+  std::string AccessToken;
+  std::string RefreshToken;
+  std::string UAAOAuthClient;
+  std::string UAAOAuthClientSecret;
+  std::string SSHOAuthClient;
+  configuration::OrganizationFields OrganizationFields;
+  configuration::SpaceFields SpaceFields;
+  bool SSLDisabled = false;
+  std::uint64_t AsyncTimeout = 0;
+  std::string Trace;
+  std::string ColorEnabled;
+  std::string Locale;
+  std::optional<std::vector<PluginRepo>> PluginRepos;
+  std::string MinCLIVersion;
+  std::string MinRecommendedCLIVersion;
+
+  RawData raw;
+
+  Result<nlohmann::ordered_json> ToJSON() const;
+  // Always as version 3.
+  Result<std::string> Marshal() override;
+  // A file of another ConfigVersion resets the record to all-empty values and
+  // is reported as not accepted, so that it is kept rather than overwritten.
+  Error Unmarshal(std::string_view bytes) override;
+  // Before a full write: rebuilds raw from the record.
+  Error PrepareFullWrite();
+};
+
+}  // namespace sdk::configuration

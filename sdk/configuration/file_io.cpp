@@ -1,0 +1,195 @@
+#include "sdk/configuration/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace sdk::configuration {
+namespace {
+
+std::string DirName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Error WriteAll(int fd, const std::string& bytes, const std::string& path) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return MakePathError("write", path, errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+void SyncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);  // best effort: some file systems refuse directory syncs
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string PathError::Message() const {
+  std::string reason = std::strerror(errno_);
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z' && !(reason.size() > 1 && reason[1] >= 'A' && reason[1] <= 'Z')) {
+    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  }
+  return op_ + " " + path_ + ": " + reason;
+}
+
+Error MakePathError(const std::string& op, const std::string& path, int err) {
+  return Error::Make<PathError>(op, path, err);
+}
+
+bool IsPermissionError(const Error& error) {
+  const auto* e = error.As<PathError>();
+  return e != nullptr && (e->Errno() == EACCES || e->Errno() == EPERM);
+}
+
+Error MakeDirs(const std::string& dir, mode_t mode) {
+  if (dir.empty()) return {};
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0) {
+    return S_ISDIR(st.st_mode) ? Error() : MakePathError("mkdir", dir, ENOTDIR);
+  }
+  const std::string parent = DirName(dir);
+  if (parent != dir && parent != "." && parent != "/") {
+    if (Error err = MakeDirs(parent, mode)) return err;
+  }
+  if (::mkdir(dir.c_str(), mode) != 0) {
+    const int err = errno;
+    // Someone else may have made it meanwhile.
+    if (err == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return MakePathError("mkdir", dir, err);
+  }
+  return {};
+}
+
+ReadOutcome ReadWholeFile(const std::string& path, std::size_t maxBytes) {
+  ReadOutcome out;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    out.error = MakePathError("open", path, err);
+    out.status = err == ENOENT ? ReadStatus::kMissing
+                 : (err == EACCES || err == EPERM) ? ReadStatus::kPermissionDenied
+                                                   : ReadStatus::kFailed;
+    return out;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= maxBytes) {
+    out.bytes.reserve(static_cast<std::size_t>(st.st_size));
+  }
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      out.error = MakePathError("read", path, err);
+      out.status = (err == EACCES || err == EPERM) ? ReadStatus::kPermissionDenied : ReadStatus::kFailed;
+      break;
+    }
+    if (n == 0) break;
+    if (out.bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+      out.error = MakePathError("read", path, EFBIG);
+      out.status = ReadStatus::kFailed;
+      break;
+    }
+    out.bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (out.status != ReadStatus::kOk) out.bytes.clear();
+  return out;
+}
+
+std::string ResolveSymlinks(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return current;
+    target.resize(static_cast<std::size_t>(n));
+    current = !target.empty() && target[0] == '/' ? target : DirName(current) + "/" + target;
+  }
+  return current;
+}
+
+Error WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t newMode) {
+  const std::string target = ResolveSymlinks(path);
+  const std::string dir = DirName(target);
+
+  mode_t mode = newMode;
+  struct stat old {};
+  const bool existed = ::stat(target.c_str(), &old) == 0;
+  if (existed) {
+    if (S_ISDIR(old.st_mode)) return MakePathError("open", path, EISDIR);
+    mode = old.st_mode & 07777;
+  }
+
+  std::string tmp = dir + "/." + BaseName(target) + ".tmp-XXXXXX";
+  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return MakePathError("open", path, errno);
+
+  auto fail = [&](Error err) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return err;
+  };
+  if (::fchmod(fd, mode) != 0) return fail(MakePathError("chmod", path, errno));
+  if (existed && ::geteuid() == 0) (void)::fchown(fd, old.st_uid, old.st_gid);  // keep a user's file theirs
+  if (Error err = WriteAll(fd, bytes, path)) return fail(err);
+  if (::fsync(fd) != 0) return fail(MakePathError("sync", path, errno));
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return MakePathError("close", path, err);
+  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return MakePathError("rename", path, err);
+  }
+  SyncDirectory(dir);
+  return {};
+}
+
+Result<std::string> MoveAside(const std::string& path) {
+  const std::string target = ResolveSymlinks(path);
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+  const std::string base = target + ".corrupt-" + stamp;
+  std::string aside = base;
+  for (int n = 2; n < 1000; ++n) {
+    struct stat st {};
+    if (::lstat(aside.c_str(), &st) != 0 && errno == ENOENT) break;
+    aside = base + "-" + std::to_string(n);
+  }
+  if (::rename(target.c_str(), aside.c_str()) != 0) return MakePathError("rename", path, errno);
+  SyncDirectory(DirName(target));
+  return aside;
+}
+
+}  // namespace sdk::configuration

@@ -1,0 +1,61 @@
+// File-system steps of the configuration files: creating directories,
+// reading a whole file, and replacing a file so that it is never seen
+// half-written.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+#include "sdk/errors/error.h"
+
+namespace sdk::configuration {
+
+// An operation on a path that failed with an errno value, worded as
+// "<op> <path>: <reason>" (for example "open /x/config.json: permission denied").
+class PathError final : public ErrorValue {
+ public:
+  PathError(std::string op, std::string path, int err) : op_(std::move(op)), path_(std::move(path)), errno_(err) {}
+  std::string Message() const override;
+  std::string TypeName() const override { return "*fs.PathError"; }
+  int Errno() const { return errno_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string op_;
+  std::string path_;
+  int errno_;
+};
+
+Error MakePathError(const std::string& op, const std::string& path, int err);
+bool IsPermissionError(const Error& error);
+
+// Creates dir and every missing parent with the given mode.
+Error MakeDirs(const std::string& dir, mode_t mode);
+
+enum class ReadStatus { kOk, kMissing, kPermissionDenied, kFailed };
+
+struct ReadOutcome {
+  ReadStatus status = ReadStatus::kOk;
+  std::string bytes;
+  Error error;
+};
+
+// Files larger than maxBytes count as failed reads.
+ReadOutcome ReadWholeFile(const std::string& path, std::size_t maxBytes);
+
+// The path with every symbolic link along its last component followed; the
+// result may not exist.
+std::string ResolveSymlinks(const std::string& path);
+
+// Writes bytes to a temporary file beside the link target of path, syncs it,
+// gives it the old file's mode (newMode for a new file) and renames it over
+// the target, then syncs the directory.
+Error WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t newMode = 0600);
+
+// Renames the link target of path to "<target>.corrupt-<UTC time>" (with a
+// counter when that name is taken) and returns the new name.
+Result<std::string> MoveAside(const std::string& path);
+
+}  // namespace sdk::configuration
