@@ -1,0 +1,136 @@
+#include "sdk/plugin/version.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+namespace sdk::plugin {
+namespace {
+
+std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+// A decimal integer with an optional sign, as a strict integer parser reads it.
+std::int64_t IntOrZero(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return 0;
+  }
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return 0;
+  return value;
+}
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsIdentifier(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+  });
+}
+
+std::optional<unsigned long long> Number(std::string_view text) {
+  if (!IsDigits(text) || (text.size() > 1 && text.front() == '0')) return std::nullopt;
+  unsigned long long value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string Join(const std::vector<std::string>& parts) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? "." : "") + parts[i];
+  return out;
+}
+
+int ComparePre(const std::string& a, const std::string& b) {
+  bool aNum = IsDigits(a);
+  bool bNum = IsDigits(b);
+  if (aNum && bNum) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  } else if (aNum != bNum) {
+    return aNum ? -1 : 1;  // numeric identifiers rank lower
+  }
+  return a == b ? 0 : (a < b ? -1 : 1);
+}
+
+}  // namespace
+
+int compareVersion(std::string_view left, std::string_view right) {
+  std::vector<std::string_view> l = SplitAt(left, '.');
+  std::vector<std::string_view> r = SplitAt(right, '.');
+  std::size_t n = std::max(l.size(), r.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    std::int64_t a = i < l.size() ? IntOrZero(l[i]) : 0;
+    std::int64_t b = i < r.size() ? IntOrZero(r[i]) : 0;
+    if (a > b) return 1;
+    if (a < b) return -1;
+  }
+  return 0;
+}
+
+std::optional<Semver> ParseSemver(std::string_view text) {
+  Semver v;
+  if (std::size_t plus = text.find('+'); plus != std::string_view::npos) {
+    for (std::string_view part : SplitAt(text.substr(plus + 1), '.')) {
+      if (!IsIdentifier(part)) return std::nullopt;
+      v.Build.emplace_back(part);
+    }
+    text = text.substr(0, plus);
+  }
+  if (std::size_t dash = text.find('-'); dash != std::string_view::npos) {
+    for (std::string_view part : SplitAt(text.substr(dash + 1), '.')) {
+      if (!IsIdentifier(part) || (IsDigits(part) && part.size() > 1 && part.front() == '0')) return std::nullopt;
+      v.Pre.emplace_back(part);
+    }
+    text = text.substr(0, dash);
+  }
+  std::vector<std::string_view> numbers = SplitAt(text, '.');
+  if (numbers.size() != 3) return std::nullopt;
+  auto major = Number(numbers[0]);
+  auto minor = Number(numbers[1]);
+  auto patch = Number(numbers[2]);
+  if (!major || !minor || !patch) return std::nullopt;
+  v.Major = *major;
+  v.Minor = *minor;
+  v.Patch = *patch;
+  return v;
+}
+
+std::string Semver::String() const {
+  std::string out = std::to_string(Major) + "." + std::to_string(Minor) + "." + std::to_string(Patch);
+  if (!Pre.empty()) out += "-" + Join(Pre);
+  if (!Build.empty()) out += "+" + Join(Build);
+  return out;
+}
+
+int Semver::Compare(const Semver& o) const {
+  for (auto [a, b] : {std::pair{Major, o.Major}, std::pair{Minor, o.Minor}, std::pair{Patch, o.Patch}}) {
+    if (a != b) return a < b ? -1 : 1;
+  }
+  if (Pre.empty() || o.Pre.empty()) {
+    if (Pre.empty() == o.Pre.empty()) return 0;
+    return Pre.empty() ? 1 : -1;
+  }
+  for (std::size_t i = 0; i < std::min(Pre.size(), o.Pre.size()); ++i) {
+    if (int c = ComparePre(Pre[i], o.Pre[i]); c != 0) return c;
+  }
+  if (Pre.size() == o.Pre.size()) return 0;
+  return Pre.size() < o.Pre.size() ? -1 : 1;
+}
+
+}  // namespace sdk::plugin
