@@ -1,0 +1,314 @@
+#include "tools/skyrun/commands.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "tools/skyrun/login.h"
+#include "tools/skyrun/namespaces.h"
+#include "tools/skyrun/plugin_process.h"
+#include "tools/skyrun/token_claims.h"
+
+namespace tools::skyrun {
+namespace {
+
+constexpr const char* kUsage =
+    "skyrun: a minimal stand-in of the host tool.\n"
+    "\n"
+    "Usage:\n"
+    "  skyrun login [--endpoint URL] [-u USER] [-p PASSWORD] [-r REGION]\n"
+    "               [--client-id ID --client-secret SECRET]\n"
+    "  skyrun logout\n"
+    "  skyrun target [-r REGION]\n"
+    "  skyrun nv ...                    run a command of the norvane-service plug-in\n"
+    "  skyrun --complete WORDS...       print the plug-in's completion candidates\n"
+    "  skyrun help | --version\n"
+    "\n"
+    "The configuration lives in $SKYRUN_CONFIG_HOME, else $SKYRUN_HOME/.skyrun, else $HOME/.skyrun.\n"
+    "The plug-in is $SKYRUN_PLUGIN_PATH, else norvane-service beside skyrun.\n";
+
+constexpr const char* kDefaultUser = "demo@example.com";
+constexpr const char* kDefaultPassword = "standin";
+constexpr const char* kDefaultRegion = "us-east";
+constexpr const char* kDefaultClient = "sr";
+constexpr const char* kSDKVersion = "0.4.0";
+
+int Failed(std::ostream& err, const std::string& message, int status = 1) {
+  err << "FAILED\n" << message << "\n\n";
+  return status;
+}
+
+// "--name value", "--name=value" and "-n value" for the names in spec (long name → short name).
+struct Flags {
+  std::map<std::string, std::string> values;
+  std::string error;
+};
+Flags ParseFlags(const std::vector<std::string>& args, std::size_t first,
+                 const std::map<std::string, std::string>& spec) {
+  Flags flags;
+  for (std::size_t i = first; i < args.size(); ++i) {
+    std::string word = args[i];
+    std::optional<std::string> value;
+    if (std::size_t eq = word.find('='); word.rfind("-", 0) == 0 && eq != std::string::npos) {
+      value = word.substr(eq + 1);
+      word = word.substr(0, eq);
+    }
+    std::string name;
+    for (const auto& [longName, shortName] : spec) {
+      if (word == "--" + longName || word == "-" + longName || (!shortName.empty() && word == "-" + shortName)) {
+        name = longName;
+      }
+    }
+    if (name.empty()) {
+      flags.error = "Incorrect usage: unknown flag or argument '" + args[i] + "'";
+      return flags;
+    }
+    if (!value) {
+      if (i + 1 >= args.size()) {
+        flags.error = "Incorrect usage: " + word + " needs a value";
+        return flags;
+      }
+      value = args[++i];
+    }
+    flags.values[name] = *value;
+  }
+  return flags;
+}
+
+std::string Value(const Flags& flags, const std::string& name, const std::string& fallback = "") {
+  auto it = flags.values.find(name);
+  return it == flags.values.end() ? fallback : it->second;
+}
+
+// RFC 3339 with the local offset and whole seconds.
+std::string Now() {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[40];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+  std::string stamp = text;
+  if (stamp.size() >= 5) stamp.insert(stamp.size() - 2, ":");
+  if (stamp.size() >= 6 && stamp.compare(stamp.size() - 6, 6, "+00:00") == 0) stamp.replace(stamp.size() - 6, 6, "Z");
+  return stamp;
+}
+
+void PrintTarget(std::ostream& out, const nlohmann::ordered_json& record) {
+  nlohmann::json claims = TokenClaims(record["IAMToken"].get<std::string>());
+  std::string user = claims.value("email", "");
+  const auto& account = record["Account"];
+  std::string accountText = account["GUID"].get<std::string>().empty()
+                                ? "No account targeted"
+                                : account["Name"].get<std::string>() + " (" + account["GUID"].get<std::string>() + ")";
+  out << "API endpoint:   " << record["APIEndpoint"].get<std::string>() << "\n"
+      << "Region:         " << record["Region"].get<std::string>() << "\n"
+      << "User:           " << (user.empty() ? "Not logged in" : user) << "\n"
+      << "Account:        " << accountText << "\n";
+}
+
+class Skyrun {
+ public:
+  Skyrun(const Environment& env, const std::string& selfExe, std::ostream& out, std::ostream& err)
+      : env_(env), selfExe_(selfExe), out_(out), err_(err), config_(ConfigDir(env)) {}
+
+  int Run(const std::vector<std::string>& args) {
+    if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
+      out_ << kUsage;
+      return 0;
+    }
+    if (args[0] == "--version" || args[0] == "-v") {
+      out_ << "skyrun version " << kHostVersion[0] << "." << kHostVersion[1] << "." << kHostVersion[2]
+           << " (stand-in host)\n";
+      return 0;
+    }
+    if (args[0] == "login") return Login(args);
+    if (args[0] == "logout") return Logout(args);
+    if (args[0] == "target") return Target(args);
+    if (args[0] == "--complete") return Plugin(std::vector<std::string>(args.begin() + 1, args.end()), true);
+    return Plugin(args, false);
+  }
+
+ private:
+  std::string LoadConfig() {
+    std::string error = config_.Load();
+    return error.empty() ? "" : "The configuration cannot be read: " + error;
+  }
+  std::string SaveConfig() {
+    std::string error = config_.Save();
+    return error.empty() ? "" : "The configuration cannot be written: " + error;
+  }
+
+  int Login(const std::vector<std::string>& args) {
+    Flags flags = ParseFlags(args, 1,
+                             {{"endpoint", "a"}, {"user", "u"}, {"password", "p"}, {"region", "r"},
+                              {"client-id", ""}, {"client-secret", ""}});
+    if (!flags.error.empty()) return Failed(err_, flags.error, 2);
+    if (std::string error = LoadConfig(); !error.empty()) return Failed(err_, error);
+    auto& record = config_.record();
+
+    LoginRequest request;
+    request.endpoint = Value(flags, "endpoint", record["APIEndpoint"].get<std::string>());
+    while (!request.endpoint.empty() && request.endpoint.back() == '/') request.endpoint.pop_back();
+    if (request.endpoint.empty()) return Failed(err_, "Incorrect usage: no endpoint; give --endpoint URL", 2);
+    request.user = Value(flags, "user", kDefaultUser);
+    request.password = Value(flags, "password", kDefaultPassword);
+    request.clientId = Value(flags, "client-id", kDefaultClient);
+    request.clientSecret = Value(flags, "client-secret", kDefaultClient);
+
+    out_ << "API endpoint: " << request.endpoint << "\nAuthenticating...\n";
+    TokenPair tokens = RequestTokens(request);
+    if (!tokens.error.empty()) return Failed(err_, tokens.error);
+
+    nlohmann::json claims = TokenClaims(tokens.accessToken);
+    std::string email = claims.value("email", request.user);
+    std::string accountId;
+    if (claims.contains("account") && claims["account"].is_object()) accountId = claims["account"].value("bss", "");
+
+    record["APIEndpoint"] = request.endpoint;
+    record["IAMEndpoint"] = request.endpoint;
+    record["CloudType"] = "standin";
+    record["CloudName"] = "standin";
+    std::string region = Value(flags, "region", record["Region"].get<std::string>());
+    if (region.empty()) region = kDefaultRegion;
+    record["Region"] = region;
+    record["RegionID"] = region;
+    record["IAMToken"] = tokens.tokenType + " " + tokens.accessToken;
+    record["IAMRefreshToken"] = tokens.refreshToken;
+    record["Account"] = {{"GUID", accountId}, {"Name", "Stand-in Account"}, {"Owner", email}};
+    record["LoginAt"] = Now();
+    record["SDKVersion"] = kSDKVersion;
+    if (std::string error = SaveConfig(); !error.empty()) return Failed(err_, error);
+    out_ << "OK\n\n";
+    PrintTarget(out_, record);
+    return 0;
+  }
+
+  int Logout(const std::vector<std::string>& args) {
+    if (args.size() > 1) return Failed(err_, "Incorrect usage: logout takes no arguments", 2);
+    if (std::string error = LoadConfig(); !error.empty()) return Failed(err_, error);
+    auto& record = config_.record();
+    const auto empty = EmptyHostConfig();
+    for (const char* key : {"IAMToken", "IAMRefreshToken", "Account", "ResourceGroup", "LoginAt"}) {
+      record[key] = empty[key];
+    }
+    record["SDKVersion"] = kSDKVersion;
+    out_ << "Logging out...\n";
+    if (std::string error = SaveConfig(); !error.empty()) return Failed(err_, error);
+    out_ << "OK\n";
+    return 0;
+  }
+
+  int Target(const std::vector<std::string>& args) {
+    Flags flags = ParseFlags(args, 1, {{"region", "r"}});
+    if (!flags.error.empty()) return Failed(err_, flags.error, 2);
+    if (std::string error = LoadConfig(); !error.empty()) return Failed(err_, error);
+    auto& record = config_.record();
+    if (auto region = flags.values.find("region"); region != flags.values.end()) {
+      if (region->second.empty()) return Failed(err_, "Incorrect usage: the region must not be empty", 2);
+      record["Region"] = region->second;
+      record["RegionID"] = region->second;
+      record["SDKVersion"] = kSDKVersion;
+      if (std::string error = SaveConfig(); !error.empty()) return Failed(err_, error);
+    }
+    PrintTarget(out_, record);
+    return 0;
+  }
+
+  // Asks the plug-in for its metadata, finds the namespace the words name and
+  // starts the plug-in with the rest of them.
+  int Plugin(const std::vector<std::string>& words, bool completion) {
+    const std::string plugin = FindPlugin(env_, selfExe_);
+    if (access(plugin.c_str(), X_OK) != 0) {
+      if (completion) return 0;
+      if (!words.empty() && words[0].rfind("-", 0) == 0) {
+        return Failed(err_, "Incorrect usage: unknown flag '" + words[0] + "'. See 'skyrun help'.", 2);
+      }
+      return Failed(err_, "The plug-in norvane-service was not found at " + plugin +
+                              ". Build it, or point SKYRUN_PLUGIN_PATH at it.");
+    }
+    Environment childEnv = env_;
+    childEnv["SKYRUN_CLI"] = "skyrun";
+    childEnv.erase("SKYRUN_PLUGIN_NAMESPACE");
+
+    Captured answer = RunCaptured(plugin, {"SendMetadata"}, childEnv);
+    if (answer.status != 0) {
+      std::string why = answer.status < 0 ? answer.error : "exit status " + std::to_string(answer.status);
+      return Failed(err_, "The plug-in " + plugin + " did not answer SendMetadata (" + why + ").");
+    }
+    nlohmann::json metadata = nlohmann::json::parse(answer.out, nullptr, false);
+    if (!metadata.is_object()) return Failed(err_, "The plug-in " + plugin + " sent metadata that is not a JSON object.");
+    if (std::string needed = NeededHostVersion(metadata); !needed.empty()) {
+      return Failed(err_, "The plug-in " + metadata.value("Name", plugin) + " needs skyrun " + needed + " or later.");
+    }
+
+    auto match = MatchNamespace(metadata, words);
+    if (!match) {
+      if (completion) {
+        if (words.size() <= 1) PrintTopLevelCandidates(metadata, words.empty() ? "" : words[0]);
+        return 0;
+      }
+      if (!words.empty() && words[0].rfind("-", 0) == 0) {
+        return Failed(err_, "Incorrect usage: unknown flag '" + words[0] + "'. See 'skyrun help'.", 2);
+      }
+      return Failed(err_, "'" + words[0] + "' is not a registered command. See 'skyrun help'.");
+    }
+    childEnv["SKYRUN_PLUGIN_NAMESPACE"] = match->path;
+    std::vector<std::string> rest(words.begin() + std::ptrdiff_t(match->words), words.end());
+    if (completion) rest.insert(rest.begin(), "SendCompletion");
+    out_.flush();
+    std::string error;
+    int status = RunAttached(plugin, rest, childEnv, &error);
+    if (status < 0) return Failed(err_, "The plug-in " + plugin + " could not be started: " + error);
+    return status;
+  }
+
+  // The version text when the plug-in needs a newer host than this one, else empty.
+  static std::string NeededHostVersion(const nlohmann::json& metadata) {
+    const nlohmann::json minimum = metadata.value("MinCliVersion", nlohmann::json::object());
+    if (!minimum.is_object()) return "";
+    int needed[3] = {0, 0, 0};
+    const char* keys[3] = {"Major", "Minor", "Build"};
+    for (int i = 0; i < 3; ++i) {
+      if (minimum.contains(keys[i]) && minimum[keys[i]].is_number_integer()) needed[i] = minimum[keys[i]].get<int>();
+    }
+    for (int i = 0; i < 3; ++i) {
+      if (needed[i] != kHostVersion[i]) {
+        if (needed[i] < kHostVersion[i]) return "";
+        return std::to_string(needed[0]) + "." + std::to_string(needed[1]) + "." + std::to_string(needed[2]);
+      }
+    }
+    return "";
+  }
+
+  void PrintTopLevelCandidates(const nlohmann::json& metadata, const std::string& prefix) {
+    std::vector<std::string> candidates = {"help", "login", "logout", "target"};
+    for (const auto& ns : metadata.value("Namespaces", nlohmann::json::array())) {
+      std::string name = ns.is_object() ? ns.value("Name", "") : "";
+      if (!name.empty() && name.find(' ') == std::string::npos) candidates.push_back(name);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (const auto& candidate : candidates) {
+      if (candidate.rfind(prefix, 0) == 0) out_ << candidate << "\n";
+    }
+  }
+
+  const Environment& env_;
+  std::string selfExe_;
+  std::ostream& out_;
+  std::ostream& err_;
+  HostConfig config_;
+};
+
+}  // namespace
+
+int RunSkyrun(const std::vector<std::string>& args, const Environment& env, const std::string& selfExe,
+              std::ostream& out, std::ostream& err) {
+  return Skyrun(env, selfExe, out, err).Run(args);
+}
+
+}  // namespace tools::skyrun

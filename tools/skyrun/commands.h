@@ -1,0 +1,21 @@
+// skyrun's command line: login, logout, target, and everything else routed
+// to the plug-in that owns the namespace.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/skyrun/host_config.h"
+
+namespace tools::skyrun {
+
+// The host's own version; a plug-in may ask for a lowest one.
+inline constexpr int kHostVersion[3] = {1, 0, 0};
+
+// args: the words after the program name; selfExe: this executable's path.
+// Returns the exit status.
+int RunSkyrun(const std::vector<std::string>& args, const Environment& env, const std::string& selfExe,
+              std::ostream& out, std::ostream& err);
+
+}  // namespace tools::skyrun

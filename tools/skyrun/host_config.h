@@ -1,0 +1,42 @@
+// The host configuration file that skyrun owns and the plug-in reads:
+// config.json in the configuration directory.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace tools::skyrun {
+
+using Environment = std::map<std::string, std::string>;
+
+// SKYRUN_CONFIG_HOME when set; otherwise ".skyrun" in the first of
+// SKYRUN_HOME, ZEPHRA_HOME and HOME that is set.
+std::string ConfigDir(const Environment& env);
+
+// The whole record with every key the host writes, in the file's key order.
+nlohmann::ordered_json EmptyHostConfig();
+
+class HostConfig {
+ public:
+  explicit HostConfig(std::string dir) : dir_(std::move(dir)) {}
+
+  std::string path() const { return dir_ + "/config.json"; }
+  // Reads the file; a missing file gives the empty record. Values of a known
+  // key with the wrong JSON type are ignored; unknown keys are dropped.
+  // Returns an error text, empty on success.
+  std::string Load();
+  // Creates the directory (0700) when missing and writes the file atomically
+  // (0600, two-space indentation).
+  std::string Save() const;
+
+  nlohmann::ordered_json& record() { return record_; }
+  const nlohmann::ordered_json& record() const { return record_; }
+
+ private:
+  std::string dir_;
+  nlohmann::ordered_json record_ = EmptyHostConfig();
+};
+
+}  // namespace tools::skyrun

@@ -1,0 +1,110 @@
+#include "tools/skyrun/host_config.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tools::skyrun {
+namespace {
+
+TEST(ConfigDir, FollowsTheHostsOrderOfVariables) {
+  struct Case {
+    Environment env;
+    std::string dir;
+  } cases[] = {
+      {{{"SKYRUN_CONFIG_HOME", "/c"}, {"SKYRUN_HOME", "/s"}, {"HOME", "/h"}}, "/c"},
+      {{{"SKYRUN_CONFIG_HOME", ""}, {"SKYRUN_HOME", "/s"}, {"HOME", "/h"}}, "/s/.skyrun"},
+      {{{"SKYRUN_HOME", ""}, {"ZEPHRA_HOME", "/z"}, {"HOME", "/h"}}, "/z/.skyrun"},
+      {{{"HOME", "/h"}}, "/h/.skyrun"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConfigDir(c.env), c.dir);
+}
+
+class HostConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/skyrun-config-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::string root_;
+};
+
+TEST_F(HostConfigTest, SaveWritesEveryKeyInRecordOrderPrivately) {
+  HostConfig config(root_ + "/home/.skyrun");
+  ASSERT_EQ(config.Load(), "");  // no file yet: the empty record
+  config.record()["Region"] = "us-east";
+  ASSERT_EQ(config.Save(), "");
+
+  struct stat st {};
+  ASSERT_EQ(stat((root_ + "/home/.skyrun").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700);
+  ASSERT_EQ(stat(config.path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600);
+
+  std::string text = Read(config.path());
+  EXPECT_EQ(text.rfind("{\n  \"APIEndpoint\": \"\",\n  \"ConsoleEndpoint\": \"\",", 0), 0u) << text;
+  EXPECT_EQ(text.back(), '}');  // no line break after the record
+  nlohmann::ordered_json written = nlohmann::ordered_json::parse(text);
+  std::vector<std::string> keys;
+  for (auto& [key, value] : written.items()) keys.push_back(key);
+  const std::vector<std::string> expected = {
+      "APIEndpoint", "ConsoleEndpoint", "CloudType", "CloudName", "Region", "RegionID", "IAMEndpoint", "IAMToken",
+      "IAMRefreshToken", "Account", "ResourceGroup", "LoginAt", "CFEETargeted", "CFEEEnvID", "PluginRepos",
+      "SSLDisabled", "Locale", "Trace", "ColorEnabled", "HTTPTimeout", "CLIInfoEndpoint", "CheckCLIVersionDisabled",
+      "UsageStatsDisabled", "SDKVersion", "UpdateCheckInterval", "UpdateRetryCheckInterval",
+      "UpdateNotificationInterval"};
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(written["Region"], "us-east");
+  EXPECT_TRUE(written["PluginRepos"].is_null());
+  EXPECT_EQ(written["ResourceGroup"].dump(), R"({"GUID":"","Name":"","State":"","Default":false,"QuotaID":""})");
+}
+
+TEST_F(HostConfigTest, LoadKeepsKnownValuesOfTheRightType) {
+  std::ofstream(root_ + "/config.json") << R"({
+    "Locale": "fr_FR", "HTTPTimeout": 30, "PluginRepos": [{"Name": "r", "URL": "u"}],
+    "Account": {"GUID": "g", "Extra": 1, "Name": 5},
+    "Trace": true, "Unknown": "dropped"})";
+  HostConfig config(root_);
+  ASSERT_EQ(config.Load(), "");
+  const auto& record = config.record();
+  EXPECT_EQ(record["Locale"], "fr_FR");
+  EXPECT_EQ(record["HTTPTimeout"], 30);
+  EXPECT_EQ(record["PluginRepos"][0]["URL"], "u");
+  EXPECT_EQ(record["Account"].dump(), R"({"GUID":"g","Name":"","Owner":""})");
+  EXPECT_EQ(record["Trace"], "");  // a boolean where text belongs is ignored
+  EXPECT_FALSE(record.contains("Unknown"));
+}
+
+TEST_F(HostConfigTest, SaveReplacesTheFileAndKeepsItsMode) {
+  const std::string path = root_ + "/config.json";
+  std::ofstream(path) << "{}";
+  chmod(path.c_str(), 0640);
+  HostConfig config(root_);
+  ASSERT_EQ(config.Load(), "");
+  ASSERT_EQ(config.Save(), "");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(HostConfigTest, ANonObjectFileIsAnError) {
+  std::ofstream(root_ + "/config.json") << "[1, 2";
+  HostConfig config(root_);
+  EXPECT_NE(config.Load().find("does not hold a JSON object"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tools::skyrun
