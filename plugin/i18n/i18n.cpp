@@ -1,10 +1,22 @@
 #include "plugin/i18n/i18n.h"
 
+#include "plugin/i18n/translator.h"
+
 namespace plugin::i18n {
+namespace {
 
-void SetTranslatorForContext(sdk::plugin::PluginContext&) {}
+// Starts as US English, whose texts are the IDs, so start-up loads nothing.
+sdk::i18n::SharedTranslateFunc& current() {
+  static auto* translate = new sdk::i18n::SharedTranslateFunc;  // never destroyed: texts may be translated during exit
+  return *translate;
+}
 
-// US English until catalogues are chosen: the ID is the text.
-std::string T(std::string_view id, const TemplateData& data) { return sdk::i18n::FillTemplate(id, data); }
+}  // namespace
+
+void SetTranslatorForContext(sdk::plugin::PluginContext& context) {
+  current().Set(newTranslator(&context, SystemLocaleDetector()));
+}
+
+std::string T(std::string_view id, const TemplateData& data) { return current().Get()(id, data); }
 
 }  // namespace plugin::i18n

@@ -12,7 +12,8 @@ namespace plugin::i18n {
 using TemplateData = sdk::i18n::TemplateData;
 
 // Replaces the plug-in translator with one for the context's locale, the
-// operating system's locale being the fallback.
+// operating system's locale being the fallback. A configured locale without
+// a catalogue raises sdk::FatalError ("Asset ... not found").
 void SetTranslatorForContext(sdk::plugin::PluginContext& context);
 
 // Translates a message ID (the US English text) with the current locale.

@@ -2,20 +2,16 @@
 // prompt errors, token-client errors, trace and store errors).
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
 
+#include "sdk/i18n/template.h"
+
 namespace sdk::i18n {
 
-// Values for {{.Name}} placeholders, already in their text form.
-using TemplateData = std::map<std::string, std::string, std::less<>>;
-
-// Replaces every {{.Name}} placeholder with its value from data.
-std::string FillTemplate(std::string_view text, const TemplateData& data);
-
 // Chooses the SDK catalogue for a locale text such as "fr_FR" (the runtime
-// calls it with the context's locale before the plug-in runs).
+// calls it with the context's locale before the plug-in runs). A locale
+// without a catalogue of its own falls back to a related one or US English.
 void SetLocale(const std::string& locale);
 
 // Translates a message ID (the US English text) with the current locale.

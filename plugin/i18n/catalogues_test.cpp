@@ -1,0 +1,15 @@
+// The plug-in's shipped catalogues, as embedded in the program.
+#include <gtest/gtest.h>
+
+#include "plugin/i18n/assets.h"
+#include "sdk/i18n/testing/catalogue_checks.h"
+
+namespace plugin::i18n {
+namespace {
+
+TEST(PluginCatalogues, EveryLocaleTranslatesEveryMessageKeepingItsPlaceholders) {
+  sdk::i18n::testing::ExpectCompleteCatalogueSet(PluginAssets(), "plugin/i18n/resources", 85);
+}
+
+}  // namespace
+}  // namespace plugin::i18n

@@ -1,0 +1,27 @@
+// What the plug-in translator asks of the operating system: the user's
+// locale and language.
+#pragma once
+
+#include <string>
+
+namespace plugin::i18n {
+
+class Detector {
+ public:
+  virtual ~Detector() = default;
+  // Language and region, such as "de_DE"; empty when unknown.
+  virtual std::string DetectLocale() const = 0;
+  // The language alone, such as "de"; empty when unknown.
+  virtual std::string DetectLanguage() const = 0;
+};
+
+// Reads the POSIX locale environment: LC_ALL, then LC_MESSAGES, then LANG,
+// the first one set winning. Codeset and modifier are dropped
+// ("de_DE.UTF-8@euro" is "de_DE"); "C" and "POSIX" are no user locale.
+class SystemLocaleDetector final : public Detector {
+ public:
+  std::string DetectLocale() const override;
+  std::string DetectLanguage() const override;
+};
+
+}  // namespace plugin::i18n

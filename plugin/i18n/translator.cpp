@@ -1,0 +1,75 @@
+#include "plugin/i18n/translator.h"
+
+#include <filesystem>
+
+#include "plugin/i18n/assets.h"
+#include "sdk/i18n/locales.h"
+
+namespace plugin::i18n {
+namespace {
+
+using sdk::i18n::kSupportedLocales;
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string normailizeLocale(std::string_view text) {
+  std::string out(text);
+  if (std::size_t dash = out.find('-'); dash != std::string::npos) out[dash] = '_';
+  return Lower(out);
+}
+
+std::string supportedLocale(std::string_view text) {
+  const std::string normalized = normailizeLocale(text);
+  for (std::string_view locale : kSupportedLocales) {
+    if (Lower(locale) == normalized) return std::string(locale);
+  }
+  if (normalized == "ja_ja") return "ja_JP";
+  if (normalized == "zh_cn" || normalized == "zh_sg") return "zh_Hans";
+  if (normalized == "zh_hk" || normalized == "zh_tw") return "zh_Hant";
+  return "";
+}
+
+std::string defaultLocaleForLang(std::string_view language) {
+  if (language.empty()) return "";
+  const std::string lower = Lower(language);
+  for (std::string_view locale : kSupportedLocales) {
+    if (locale.substr(0, 2) == lower) return std::string(locale);
+  }
+  return "";
+}
+
+sdk::Result<std::shared_ptr<const sdk::i18n::Catalogue>> loadFromAsset(const std::string& locale) {
+  const char separator = std::filesystem::path::preferred_separator;
+  const std::string fileName = locale + ".all.json";
+  const std::string name = std::string("plugin") + separator + "i18n" + separator + "resources" + separator + fileName;
+  sdk::Result<std::string> bytes = Asset(name);
+  if (!bytes.ok()) return bytes.error();
+  sdk::Result<sdk::i18n::Catalogue> catalogue = sdk::i18n::Catalogue::Parse(fileName, *bytes);
+  if (!catalogue.ok()) return catalogue.error();
+  return std::make_shared<const sdk::i18n::Catalogue>(std::move(catalogue).value());
+}
+
+sdk::i18n::TranslateFunc initWithLocale(const std::string& locale) {
+  auto catalogue = loadFromAsset(locale);
+  if (!catalogue.ok()) sdk::Fatal(catalogue.error().Message());
+  return sdk::i18n::TranslateFunc(*catalogue);
+}
+
+sdk::i18n::TranslateFunc newTranslator(sdk::plugin::PluginContext* context, const Detector& detector) {
+  std::string locale = context ? context->Locale() : "en_US";
+  // A configured locale is taken exactly as written: the user chose it.
+  if (locale.empty()) locale = supportedLocale(detector.DetectLocale());
+  if (locale.empty()) locale = defaultLocaleForLang(detector.DetectLanguage());
+  if (locale.empty()) locale = "en_US";
+  return initWithLocale(locale);
+}
+
+}  // namespace plugin::i18n

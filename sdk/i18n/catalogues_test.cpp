@@ -1,0 +1,15 @@
+// The SDK's shipped catalogues, as embedded in the program.
+#include <gtest/gtest.h>
+
+#include "sdk/i18n/assets.h"
+#include "sdk/i18n/testing/catalogue_checks.h"
+
+namespace sdk::i18n {
+namespace {
+
+TEST(SdkCatalogues, EveryLocaleTranslatesEveryMessageKeepingItsPlaceholders) {
+  testing::ExpectCompleteCatalogueSet(SdkAssets(), "i18n/resources", 20);
+}
+
+}  // namespace
+}  // namespace sdk::i18n
