@@ -1,0 +1,161 @@
+#include "sdk/rest/client.h"
+
+#include "sdk/rest/curl_client.h"
+#include "sdk/rest/json_scan.h"
+
+namespace sdk::rest {
+namespace {
+
+Error TooLarge(std::size_t limit) { return Errorf("response body exceeds the limit of %d bytes", limit); }
+
+// Routes the body of the final response: an error body is read whole (up to
+// the cap), a success body to the sink or up to the end of its first JSON
+// value, or not at all.
+class BodyHandler final : public ResponseHandler {
+ public:
+  BodyHandler(JSONTarget* result, Writer* sink, std::size_t limit) : result_(result), sink_(sink), limit_(limit) {}
+
+  void OnResponse(const Response& response) override {
+    if (response.StatusCode < 200 || response.StatusCode > 299) {
+      mode_ = Mode::kErrorBody;
+    } else if (sink_ != nullptr) {
+      mode_ = Mode::kSink;
+    } else if (result_ != nullptr) {
+      mode_ = Mode::kFirstValue;
+    } else {
+      mode_ = Mode::kNone;
+    }
+  }
+
+  bool OnBody(std::string_view chunk) override {
+    switch (mode_) {
+      case Mode::kNone:
+        return true;
+      case Mode::kSink:
+        if (Error err = sink_->Write(chunk)) {
+          error_ = err;
+          return false;
+        }
+        return true;
+      case Mode::kErrorBody:
+        return Append(chunk);
+      case Mode::kFirstValue:
+        if (scanner_.Complete()) return true;
+        return Append(chunk.substr(0, scanner_.Feed(chunk)));
+    }
+    return true;
+  }
+
+  void OnBodyError(Error error) override {
+    if (!error_) error_ = error;
+  }
+
+  bool Satisfied() const override {
+    return mode_ == Mode::kNone || (mode_ == Mode::kFirstValue && scanner_.Complete());
+  }
+
+  // The body as read, and the error that stopped the read (none when the body
+  // or the first value was read completely).
+  const std::string& body() const { return body_; }
+  Error error() const {
+    if (mode_ == Mode::kFirstValue && scanner_.Complete() && !tooLarge_) return {};
+    return error_;
+  }
+  const FirstValueScanner& scanner() const { return scanner_; }
+
+ private:
+  enum class Mode { kNone, kSink, kErrorBody, kFirstValue };
+
+  bool Append(std::string_view chunk) {
+    if (body_.size() + chunk.size() > limit_) {
+      error_ = TooLarge(limit_);
+      tooLarge_ = true;
+      return false;
+    }
+    body_.append(chunk);
+    return true;
+  }
+
+  JSONTarget* result_;
+  Writer* sink_;
+  std::size_t limit_;
+  Mode mode_ = Mode::kNone;
+  std::string body_;
+  Error error_;
+  bool tooLarge_ = false;
+  FirstValueScanner scanner_;
+};
+
+Error Decode(const std::string& text, JSONTarget& target) {
+  nlohmann::json value;
+  try {
+    value = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    return Error::New(e.what());
+  }
+  return target.DecodeJSON(value);
+}
+
+}  // namespace
+
+std::string ErrorResponse::Message() const {
+  return Sprintf("Error response from server. Status code: %v; message: %v", StatusCode, Body);
+}
+
+std::string ErrorResponse::Detailed() const {
+  return Sprintf("&rest.ErrorResponse{StatusCode:%d, Message:%q}", StatusCode, Body);
+}
+
+Reply Client::Do(const Request& request, JSONTarget* result, JSONTarget* errorTarget) const {
+  return Send(request, result, nullptr, errorTarget);
+}
+
+Reply Client::Do(const Request& request, Writer& sink, JSONTarget* errorTarget) const {
+  return Send(request, nullptr, &sink, errorTarget);
+}
+
+Reply Client::Send(const Request& request, JSONTarget* result, Writer* sink, JSONTarget* errorTarget) const {
+  auto built = request.Build();
+  if (!built.ok()) return Reply{std::nullopt, built.error()};
+  HTTPRequest& http = built.value();
+  for (const auto& [name, values] : DefaultHeader) {
+    if (http.Header.Has(name)) continue;
+    for (const std::string& value : values) http.Header.Add(name, value);
+  }
+  if (!http.Header.Has("Accept")) http.Header.Set("Accept", "application/json");
+  if (!http.Header.Has("Content-Type")) http.Header.Set("Content-Type", "application/json");
+
+  std::shared_ptr<RoundTripper> sender = HTTPClient;
+  if (!sender) sender = DefaultHTTPClient();
+  BodyHandler handler(result, sink, MaxBodyBytes);
+  Reply reply = sender->Send(http, handler);
+  if (reply.error || !reply.response) return reply;
+
+  int status = reply.response->StatusCode;
+  if (status < 200 || status > 299) {
+    if (Error err = handler.error()) {
+      reply.error = Errorf("Error reading response: %v", err);
+      return reply;
+    }
+    const std::string& body = handler.body();
+    if (!body.empty() && errorTarget != nullptr && !Decode(body, *errorTarget)) return reply;
+    reply.error = Error::Make<ErrorResponse>(status, body);
+    return reply;
+  }
+  if (sink != nullptr || result == nullptr) {
+    reply.error = handler.error();
+    return reply;
+  }
+  if (Error err = handler.error()) {
+    reply.error = err;
+  } else if (handler.scanner().Empty()) {
+    reply.error = Error::New("empty response body");
+  } else {
+    reply.error = Decode(handler.body(), *result);
+  }
+  return reply;
+}
+
+Client NewClient() { return Client(); }
+
+}  // namespace sdk::rest

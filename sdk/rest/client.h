@@ -1,0 +1,57 @@
+// Sends Requests and decodes JSON replies: a 2xx body into the result
+// target, any other body into the error target.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sdk/errors/error.h"
+#include "sdk/rest/header.h"
+#include "sdk/rest/http.h"
+#include "sdk/rest/io.h"
+#include "sdk/rest/json.h"
+#include "sdk/rest/request.h"
+
+namespace sdk::rest {
+
+// The layer's error for a reply that is not 2xx and did not decode.
+class ErrorResponse final : public ErrorValue {
+ public:
+  ErrorResponse(std::int64_t statusCode, std::string body) : StatusCode(statusCode), Body(std::move(body)) {}
+
+  // "Error response from server. Status code: %v; message: %v"
+  std::string Message() const override;
+  std::string TypeName() const override { return "*rest.ErrorResponse"; }
+  std::string Detailed() const override;
+
+  std::int64_t StatusCode;
+  std::string Body;  // the whole reply body, possibly empty: the error's message
+};
+
+// Reply bodies held in memory are capped so a hostile server cannot exhaust it.
+inline constexpr std::size_t kMaxBodyBytes = 64 << 20;
+
+class Client {
+ public:
+  // Nothing: the process-wide default client.
+  std::shared_ptr<RoundTripper> HTTPClient;
+  // Added to every request that does not carry the name.
+  sdk::rest::Header DefaultHeader;
+  std::size_t MaxBodyBytes = kMaxBodyBytes;
+
+  // The reply's response (when one arrived) and the error. Both targets may
+  // be null.
+  Reply Do(const Request& request, JSONTarget* result, JSONTarget* errorTarget) const;
+  // A 2xx body is copied into sink unchanged (not capped: the sink decides).
+  Reply Do(const Request& request, Writer& sink, JSONTarget* errorTarget) const;
+
+ private:
+  Reply Send(const Request& request, JSONTarget* result, Writer* sink, JSONTarget* errorTarget) const;
+};
+
+// A Client over the default HTTP client with no default headers.
+Client NewClient();
+
+}  // namespace sdk::rest

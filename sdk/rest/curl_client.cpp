@@ -1,0 +1,391 @@
+#include "sdk/rest/curl_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "sdk/rest/url.h"
+
+namespace sdk::rest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// libcurl's global set-up, done on first use rather than at start-up.
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string Trim(std::string_view text) {
+  std::size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) return "";
+  std::size_t end = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(begin, end - begin + 1));
+}
+
+// libcurl takes longs; a zero limit of ours means "none", which libcurl has
+// no value for, so the largest it accepts stands in.
+long LimitMs(std::chrono::milliseconds limit) {
+  if (limit.count() <= 0) return INT_MAX;
+  return static_cast<long>(std::min<long long>(limit.count(), INT_MAX));
+}
+
+long SecondsAtLeastOne(std::chrono::milliseconds limit) {
+  return static_cast<long>(std::max<long long>(1, std::min<long long>(limit.count() / 1000, INT_MAX)));
+}
+
+// The state of one exchange, shared with libcurl's callbacks.
+struct Transfer {
+  Transfer(const HTTPRequest& request, ResponseHandler& handler, bool followRedirects)
+      : request(request), handler(handler), followRedirects(followRedirects) {}
+
+  const HTTPRequest& request;
+  ResponseHandler& handler;
+  bool followRedirects;
+
+  // Upload.
+  std::size_t offset = 0;
+  Error readError;
+
+  // The head being read; reset by every status line.
+  Response head;
+  bool blockComplete = false;
+  bool delivered = false;
+  bool handlerStopped = false;
+
+  // The wait for response headers starts when the request (body included)
+  // has been handed to the connection.
+  bool awaitingHead = false;
+  Clock::time_point lastWrite{};
+  curl_off_t uploaded = 0;
+
+  void Deliver() {
+    if (delivered) return;
+    delivered = true;
+    handler.OnResponse(head);
+  }
+};
+
+void ParseStatusLine(std::string_view line, Response& head) {
+  head = Response();
+  std::string text = Trim(line);
+  std::size_t sp = text.find(' ');
+  head.Proto = text.substr(0, sp);
+  if (sp == std::string::npos) return;
+  head.Status = Trim(text.substr(sp + 1));
+  std::string code = head.Status.substr(0, head.Status.find(' '));
+  int status = 0;
+  for (char c : code) {
+    if (c < '0' || c > '9' || status > 9999) {
+      status = 0;
+      break;
+    }
+    status = status * 10 + (c - '0');
+  }
+  head.StatusCode = status;
+}
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::size_t n = size * count;
+  std::string_view line(data, n);
+  if (t->delivered) return n;  // trailers
+  if (line.substr(0, 5) == "HTTP/") {
+    ParseStatusLine(line, t->head);
+    t->blockComplete = false;
+    return n;
+  }
+  if (line == "\r\n" || line == "\n") {
+    t->blockComplete = true;
+    if (t->head.StatusCode >= 200) {
+      t->awaitingHead = false;
+      bool redirect = t->head.StatusCode >= 300 && t->head.StatusCode < 400 && t->head.Header.Has("Location");
+      if (!(redirect && t->followRedirects)) t->Deliver();
+    }
+    return n;
+  }
+  std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return n;
+  t->head.Header.Add(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+  return n;
+}
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::size_t n = size * count;
+  t->Deliver();
+  if (!t->handler.OnBody(std::string_view(data, n))) {
+    t->handlerStopped = true;
+    return 0;  // ends the transfer
+  }
+  return n;
+}
+
+std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::size_t n = size * count;
+  if (t->request.Body) {
+    const std::string& body = *t->request.Body;
+    std::size_t chunk = std::min(n, body.size() - t->offset);
+    std::memcpy(buffer, body.data() + t->offset, chunk);
+    t->offset += chunk;
+    return chunk;
+  }
+  if (t->request.BodyStream) {
+    auto read = t->request.BodyStream->Read(buffer, n);
+    if (!read.ok()) {
+      t->readError = read.error();
+      return CURL_READFUNC_ABORT;
+    }
+    return *read;
+  }
+  return 0;
+}
+
+// A redirect that keeps the method sends the body again.
+int OnSeek(void* user, curl_off_t offset, int origin) {
+  auto* t = static_cast<Transfer*>(user);
+  if (!t->request.Body || origin != SEEK_SET || offset < 0 ||
+      static_cast<std::size_t>(offset) > t->request.Body->size()) {
+    return CURL_SEEKFUNC_CANTSEEK;
+  }
+  t->offset = static_cast<std::size_t>(offset);
+  return CURL_SEEKFUNC_OK;
+}
+
+int OnPrereq(void* user, char*, char*, int, int) {
+  auto* t = static_cast<Transfer*>(user);
+  t->awaitingHead = true;
+  t->lastWrite = Clock::now();
+  t->uploaded = 0;
+  return CURL_PREREQFUNC_OK;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+  auto* t = static_cast<Transfer*>(user);
+  if (ulnow != t->uploaded) {
+    t->uploaded = ulnow;
+    t->lastWrite = Clock::now();
+  }
+  return 0;
+}
+
+}  // namespace
+
+TransportOptions TransportOptions::Uniform(std::chrono::seconds limit) {
+  TransportOptions options;
+  auto ms = std::chrono::duration_cast<Duration>(limit);
+  options.ConnectTimeout = ms;
+  options.KeepAlive = ms;
+  options.ResponseHeaderTimeout = ms;
+  options.ExpectContinueTimeout = ms;
+  options.IdleConnTimeout = ms;
+  return options;
+}
+
+struct CurlHTTPClient::Handles {
+  CURLM* multi = nullptr;
+  CURL* easy = nullptr;
+  ~Handles() {
+    if (easy) curl_easy_cleanup(easy);
+    if (multi) curl_multi_cleanup(multi);
+  }
+};
+
+CurlHTTPClient::CurlHTTPClient(TransportOptions options)
+    : options_(options), handles_(std::make_unique<Handles>()) {
+  InitCurlOnce();
+  handles_->multi = curl_multi_init();
+  handles_->easy = curl_easy_init();
+  if (handles_->multi) curl_multi_setopt(handles_->multi, CURLMOPT_MAXCONNECTS, options_.MaxIdleConns);
+}
+
+CurlHTTPClient::~CurlHTTPClient() = default;
+
+Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler) {
+  std::lock_guard lock(mutex_);
+  auto fail = [&](std::string cause, bool clientLayer = false) {
+    return Reply{std::nullopt,
+                 Error::Make<TransportError>(request.Method, request.URL, std::move(cause), clientLayer)};
+  };
+  if (!handles_->multi || !handles_->easy) return fail("cannot create an HTTP handle");
+  if (Error err = CheckHeaderFields(request.Header)) return fail(err.Message());
+
+  CURL* easy = handles_->easy;
+  CURLM* multi = handles_->multi;
+  curl_easy_reset(easy);
+  Transfer transfer(request, handler, options_.MaxRedirects != 0);
+  char errorBuffer[CURL_ERROR_SIZE] = {0};
+
+  curl_easy_setopt(easy, CURLOPT_URL, request.URL.c_str());
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options_.MaxRedirects != 0 ? 1L : 0L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, options_.MaxRedirects);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, LimitMs(options_.ConnectTimeout));
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+  long keepAlive = options_.KeepAlive.count() > 0 ? SecondsAtLeastOne(options_.KeepAlive) : 15L;
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, keepAlive);
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, keepAlive);
+  curl_easy_setopt(easy, CURLOPT_EXPECT_100_TIMEOUT_MS,
+                   static_cast<long>(std::min<long long>(options_.ExpectContinueTimeout.count(), INT_MAX)));
+  curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN,
+                   options_.IdleConnTimeout.count() > 0 ? SecondsAtLeastOne(options_.IdleConnTimeout) : long{INT_MAX});
+  long long overall = timeout_.load();
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min<long long>(std::max(0LL, overall), INT_MAX)));
+
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnPrereq);
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+
+  // Method and body.
+  bool hasBody = request.Body.has_value() || request.BodyStream != nullptr;
+  const std::string& method = request.Method;
+  if (hasBody || method == "POST" || method == "PUT" || method == "PATCH") {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_off_t size = request.Body ? static_cast<curl_off_t>(request.Body->size()) : (hasBody ? -1 : 0);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, OnRead);
+    curl_easy_setopt(easy, CURLOPT_READDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnSeek);
+    curl_easy_setopt(easy, CURLOPT_SEEKDATA, &transfer);
+    if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    if (method != "GET") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+
+  // Headers: "Name;" is libcurl's way to send an empty value. Expect is sent
+  // only when the caller asks for it.
+  curl_slist* headers = nullptr;
+  auto append = [&headers](const std::string& line) {
+    if (curl_slist* next = curl_slist_append(headers, line.c_str())) headers = next;
+  };
+  for (const auto& [name, values] : request.Header) {
+    for (const std::string& value : values) append(value.empty() ? name + ";" : name + ": " + value);
+  }
+  if (!request.Header.Values("Expect")) append("Expect:");
+  if (!request.Header.Values("Accept")) append("Accept:");
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+
+  Clock::time_point started = Clock::now();
+  CURLcode result = CURLE_OK;
+  bool done = false;
+  bool headerTimedOut = false;
+  bool graceUsed = false;
+  std::string multiError;
+  if (CURLMcode rc = curl_multi_add_handle(multi, easy); rc != CURLM_OK) {
+    multiError = curl_multi_strerror(rc);
+  } else {
+    while (true) {
+      int running = 0;
+      if (CURLMcode rc = curl_multi_perform(multi, &running); rc != CURLM_OK) {
+        multiError = curl_multi_strerror(rc);
+        break;
+      }
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+          result = message->data.result;
+          done = true;
+        }
+      }
+      if (done) break;
+      // The rest of the body is not wanted. A short grace lets a body that is
+      // already on its way finish, so the connection can be reused; after it
+      // the transfer stops rather than wait on the server.
+      int waitMs = 1000;
+      if (transfer.delivered && handler.Satisfied()) {
+        if (graceUsed) break;
+        graceUsed = true;
+        waitMs = 250;
+      }
+      if (options_.ResponseHeaderTimeout.count() > 0 && transfer.awaitingHead) {
+        auto left = options_.ResponseHeaderTimeout - (Clock::now() - transfer.lastWrite);
+        if (left <= Clock::duration::zero()) {
+          headerTimedOut = true;
+          break;
+        }
+        auto leftMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        waitMs = static_cast<int>(std::min<long long>(waitMs, leftMs));
+      }
+      curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+    }
+    curl_multi_remove_handle(multi, easy);
+  }
+  curl_slist_free_all(headers);
+
+  auto finish = [&](Response response) {
+    char* url = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) response.URL = url;
+    char* effectiveMethod = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_METHOD, &effectiveMethod) == CURLE_OK && effectiveMethod) {
+      response.Method = effectiveMethod;
+    }
+    if (response.URL.empty()) response.URL = request.URL;
+    if (response.Method.empty()) response.Method = request.Method;
+    return response;
+  };
+
+  if (!multiError.empty()) return fail(multiError);
+  if (headerTimedOut) return fail("timeout awaiting response headers", true);
+  if (!done) return Reply{finish(transfer.head), {}};  // stopped early on purpose
+  if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.handlerStopped)) {
+    if (!transfer.delivered && transfer.blockComplete) transfer.Deliver();
+    if (!transfer.delivered) return fail("server closed the connection without a response");
+    return Reply{finish(transfer.head), {}};
+  }
+  if (transfer.readError) return fail(transfer.readError.Message());
+  std::string cause = errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(result);
+  if (transfer.delivered) {
+    handler.OnBodyError(Error::New(cause));
+    return Reply{finish(transfer.head), {}};
+  }
+  bool clientLayer = false;
+  if (result == CURLE_OPERATION_TIMEDOUT) {
+    curl_off_t connected = 0, handshaken = 0;
+    curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+    curl_easy_getinfo(easy, CURLINFO_APPCONNECT_TIME_T, &handshaken);
+    bool tls = request.URL.rfind("https:", 0) == 0;
+    if (overall > 0 && Clock::now() - started >= std::chrono::milliseconds(overall)) {
+      cause = "request canceled (client timeout exceeded): " + cause;
+      clientLayer = true;
+    } else if (tls && connected > 0 && handshaken == 0) {
+      cause = "TLS handshake timeout";
+      clientLayer = true;
+    }
+  } else if (result == CURLE_SEND_ERROR) {
+    cause = "HTTP/1.x transport connection broken: " + cause;
+    clientLayer = true;
+  }
+  return fail(cause, clientLayer);
+}
+
+std::shared_ptr<CurlHTTPClient> DefaultHTTPClient() {
+  // Built on first use and kept to the end of the process.
+  static auto* client = new std::shared_ptr<CurlHTTPClient>([] {
+    TransportOptions options;
+    options.ConnectTimeout = std::chrono::seconds(30);
+    options.KeepAlive = std::chrono::seconds(30);
+    options.ExpectContinueTimeout = std::chrono::seconds(1);
+    options.IdleConnTimeout = std::chrono::seconds(90);
+    return std::make_shared<CurlHTTPClient>(options);
+  }());
+  return *client;
+}
+
+}  // namespace sdk::rest

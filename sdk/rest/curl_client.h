@@ -1,0 +1,59 @@
+// The HTTP client over libcurl: standard certificate verification, proxies
+// from the environment (http_proxy, https_proxy, all_proxy, no_proxy),
+// redirects followed, and one connection pool reused by every request sent
+// through the same client.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+#include "sdk/rest/http.h"
+
+namespace sdk::rest {
+
+// Time limits of a client; a zero duration means no limit.
+struct TransportOptions {
+  using Duration = std::chrono::milliseconds;
+  Duration ConnectTimeout{0};  // TCP connect and TLS handshake together
+  Duration KeepAlive{0};       // TCP keep-alive probe interval; 0 leaves 15 s
+  Duration ResponseHeaderTimeout{0};
+  Duration ExpectContinueTimeout{0};
+  Duration IdleConnTimeout{0};
+  long MaxIdleConns = 100;
+  long MaxRedirects = 10;
+
+  // Every limit set to the same number of seconds.
+  static TransportOptions Uniform(std::chrono::seconds limit);
+};
+
+class CurlHTTPClient final : public RoundTripper {
+ public:
+  explicit CurlHTTPClient(TransportOptions options = {});
+  ~CurlHTTPClient() override;
+  CurlHTTPClient(const CurlHTTPClient&) = delete;
+  CurlHTTPClient& operator=(const CurlHTTPClient&) = delete;
+
+  // One request at a time per client; concurrent callers wait their turn.
+  Reply Send(const HTTPRequest& request, ResponseHandler& handler) override;
+
+  // Bounds a whole exchange, reading the body included; zero removes it.
+  void SetTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout.count(); }
+  std::chrono::milliseconds Timeout() const { return std::chrono::milliseconds(timeout_.load()); }
+
+  const TransportOptions& Options() const { return options_; }
+
+ private:
+  struct Handles;
+
+  TransportOptions options_;
+  std::atomic<long long> timeout_{0};
+  std::mutex mutex_;
+  std::unique_ptr<Handles> handles_;
+};
+
+// The process-wide client that callers share when they bring none.
+std::shared_ptr<CurlHTTPClient> DefaultHTTPClient();
+
+}  // namespace sdk::rest

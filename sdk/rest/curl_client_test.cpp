@@ -1,0 +1,173 @@
+#include "sdk/rest/curl_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "sdk/rest/client.h"
+#include "sdk/rest/test_server.h"
+#include "sdk/rest/unix_time.h"
+
+namespace sdk::rest {
+namespace {
+
+using testing::RawServer;
+using testing::TestServer;
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+
+Client ClientWith(TransportOptions options) {
+  Client client;
+  client.HTTPClient = std::make_shared<CurlHTTPClient>(options);
+  return client;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(CurlHTTPClient, ResponseHeaderWaitIsBounded) {
+  RawServer server([](int fd, RawServer& self) {
+    RawServer::ReadRequest(fd);
+    self.Hold(fd);  // accepts, reads, never answers
+  });
+  Client client = ClientWith(TransportOptions::Uniform(1s));
+  for (const char* method : {"GET", "POST"}) {
+    auto start = std::chrono::steady_clock::now();
+    auto reply = client.Do(NewRequest(server.URL() + "/slow").Method(method).Body("{}"), nullptr, nullptr);
+    double elapsed = SecondsSince(start);
+    EXPECT_GE(elapsed, 0.95) << method;
+    EXPECT_LT(elapsed, 2.5) << method;
+    ASSERT_TRUE(reply.error) << method;
+    EXPECT_FALSE(reply.response.has_value());
+    const auto* transport = reply.error.As<TransportError>();
+    ASSERT_NE(transport, nullptr);
+    EXPECT_TRUE(transport->ClientLayer());
+    EXPECT_THAT(reply.error.Message(), HasSubstr("timeout awaiting response headers"));
+  }
+}
+
+TEST(CurlHTTPClient, HeadersThatTrickleInAreStillBounded) {
+  RawServer server([](int fd, RawServer& self) {
+    RawServer::ReadRequest(fd);
+    RawServer::Write(fd, "HTTP/1.1 200 OK\r\n");
+    self.Hold(fd);
+  });
+  auto start = std::chrono::steady_clock::now();
+  auto reply = ClientWith(TransportOptions::Uniform(1s)).Do(GetRequest(server.URL()), nullptr, nullptr);
+  EXPECT_LT(SecondsSince(start), 2.5);
+  EXPECT_THAT(reply.error.Message(), HasSubstr("timeout awaiting response headers"));
+}
+
+TEST(CurlHTTPClient, ZeroMeansNoHeaderLimit) {
+  TestServer server;
+  server.Handle([](const httplib::Request&, httplib::Response& response) {
+    std::this_thread::sleep_for(1200ms);
+    response.set_content("{}", "application/json");
+  });
+  auto reply = ClientWith(TransportOptions::Uniform(0s)).Do(GetRequest(server.URL()), nullptr, nullptr);
+  EXPECT_FALSE(reply.error) << reply.error.Message();
+  reply = ClientWith(TransportOptions::Uniform(1s)).Do(GetRequest(server.URL()), nullptr, nullptr);
+  EXPECT_THAT(reply.error.Message(), HasSubstr("timeout awaiting response headers"));
+}
+
+TEST(CurlHTTPClient, OverallTimeoutBoundsASlowBody) {
+  RawServer server([](int fd, RawServer& self) {
+    RawServer::ReadRequest(fd);
+    RawServer::Write(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n[");
+    self.Hold(fd);
+  });
+  auto client = std::make_shared<CurlHTTPClient>();
+  client->SetTimeout(800ms);
+  Client rest;
+  rest.HTTPClient = client;
+  std::vector<UnixTime> times;
+  Into target(times);
+  auto start = std::chrono::steady_clock::now();
+  auto reply = rest.Do(GetRequest(server.URL()), &target, nullptr);
+  EXPECT_LT(SecondsSince(start), 2.0);
+  // The head arrived: the failure belongs to the body.
+  ASSERT_TRUE(reply.response.has_value());
+  EXPECT_TRUE(reply.error);
+}
+
+TEST(CurlHTTPClient, ReusesOneConnection) {
+  TestServer server;
+  server.Reply({200, "{}"});
+  Client client = ClientWith(TransportOptions::Uniform(5s));
+  for (int i = 0; i < 3; ++i) ASSERT_FALSE(client.Do(GetRequest(server.URL()), nullptr, nullptr).error);
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].remotePort, requests[1].remotePort);
+  EXPECT_EQ(requests[1].remotePort, requests[2].remotePort);
+}
+
+TEST(CurlHTTPClient, ProxyFromEnvironment) {
+  // The "proxy" is a plain server that records the absolute-form target.
+  TestServer proxy;
+  proxy.Reply({200, "{}"});
+  std::string old = getenv("http_proxy") ? getenv("http_proxy") : "";
+  bool had = getenv("http_proxy") != nullptr;
+  unsetenv("no_proxy");
+  unsetenv("NO_PROXY");
+  setenv("http_proxy", proxy.URL().c_str(), 1);
+  auto reply = ClientWith(TransportOptions::Uniform(5s)).Do(GetRequest("http://service.invalid/x?a=1"), nullptr, nullptr);
+  if (had) {
+    setenv("http_proxy", old.c_str(), 1);
+  } else {
+    unsetenv("http_proxy");
+  }
+  ASSERT_FALSE(reply.error) << reply.error.Message();
+  auto requests = proxy.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, "http://service.invalid/x?a=1");
+}
+
+TEST(CurlHTTPClient, OnlyHTTPSchemes) {
+  auto reply = ClientWith({}).Do(GetRequest("file:///etc/passwd"), nullptr, nullptr);
+  ASSERT_TRUE(reply.error);
+  EXPECT_FALSE(reply.response.has_value());
+}
+
+TEST(DumpRequestOut, HeadWithoutBody) {
+  HTTPRequest request;
+  request.Method = "POST";
+  request.URL = "http://127.0.0.1:9/a/b?x=1";
+  request.Header.Set("X-Auth-Refresh-Token", "r");
+  request.Header.Set("Authorization", "Bearer t");
+  request.Body = "{\"k\":1}";
+  auto dump = DumpRequestOut(request);
+  ASSERT_TRUE(dump.ok());
+  EXPECT_EQ(*dump,
+            "POST /a/b?x=1 HTTP/1.1\r\nHost: 127.0.0.1:9\r\nContent-Length: 7\r\n"
+            "Authorization: Bearer t\r\nX-Auth-Refresh-Token: r\r\n\r\n");
+  request.URL = "not a url";
+  EXPECT_FALSE(DumpRequestOut(request).ok());
+}
+
+TEST(UnixTime, JSON) {
+  struct Case {
+    std::string json;
+    bool ok;
+    std::int64_t seconds;
+  };
+  const Case cases[] = {
+      {"0", true, 0},          {"null", true, 0},     {"1600000000", true, 1600000000}, {"-5", true, -5},
+      {"1.5", false, 0},       {"\"10\"", false, 0},  {"true", false, 0},              {"[1]", false, 0},
+      {"1e3", false, 0},       {"99999999999999", false, 0},
+  };
+  for (const Case& c : cases) {
+    UnixTime time(std::chrono::system_clock::time_point(std::chrono::seconds(42)));
+    Error err = FromJSON(nlohmann::json::parse(c.json), time);
+    EXPECT_EQ(!err, c.ok) << c.json << " " << err.Message();
+    if (c.ok) {
+      EXPECT_EQ(time.Seconds(), c.seconds) << c.json;
+    }
+  }
+  UnixTime tenish(std::chrono::system_clock::time_point(std::chrono::milliseconds(10900)));
+  EXPECT_EQ(nlohmann::ordered_json(tenish).dump(), "10");
+  UnixTime before(std::chrono::system_clock::time_point(std::chrono::milliseconds(-500)));
+  EXPECT_EQ(nlohmann::json(before).dump(), "-1");
+}
+
+}  // namespace
+}  // namespace sdk::rest

@@ -1,0 +1,85 @@
+// Decoding JSON into records the way a tolerant decoder does: unknown keys are
+// ignored, missing keys and nulls leave fields as they are, a key matches a
+// field case-insensitively when no exact match exists, and a value of the
+// wrong kind is reported while the other fields are still filled.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "sdk/errors/error.h"
+
+namespace sdk::rest {
+
+// A record that a reply body decodes into.
+class JSONTarget {
+ public:
+  virtual ~JSONTarget() = default;
+  virtual Error DecodeJSON(const nlohmann::json& value) = 0;
+};
+
+// "string", "number", "bool", "array", "object" or "null".
+std::string JSONKind(const nlohmann::json& value);
+
+Error FromJSON(const nlohmann::json& value, std::string& out);
+Error FromJSON(const nlohmann::json& value, bool& out);
+Error FromJSON(const nlohmann::json& value, std::int64_t& out);
+
+template <class T>
+Error FromJSON(const nlohmann::json& value, std::vector<T>& out) {
+  if (value.is_null()) {
+    out.clear();
+    return {};
+  }
+  if (!value.is_array()) return Errorf("json: cannot unmarshal %s into a list", JSONKind(value));
+  out.assign(value.size(), T{});
+  Error first;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    Error err = FromJSON(value[i], out[i]);
+    if (err && !first) first = err;
+  }
+  return first;
+}
+
+// Reads the fields of one object; the first error is kept.
+class JSONObject {
+ public:
+  JSONObject(const nlohmann::json& value, std::string_view typeName);
+
+  template <class T>
+  JSONObject& Field(std::string_view key, T& out) {
+    const nlohmann::json* v = Find(key);
+    if (v == nullptr) return *this;
+    constexpr bool builtin =
+        std::is_same_v<T, std::string> || std::is_same_v<T, bool> || std::is_same_v<T, std::int64_t>;
+    if (builtin && v->is_null()) return *this;
+    Note(FromJSON(*v, out), key);
+    return *this;
+  }
+  Error Done() const { return error_; }
+
+ private:
+  const nlohmann::json* Find(std::string_view key) const;
+  void Note(Error err, std::string_view key);
+
+  const nlohmann::json& value_;
+  std::string typeName_;
+  Error error_;
+};
+
+// Adapts any record with a FromJSON overload to a JSONTarget.
+template <class T>
+class Into final : public JSONTarget {
+ public:
+  explicit Into(T& record) : record_(record) {}
+  Error DecodeJSON(const nlohmann::json& value) override { return FromJSON(value, record_); }
+
+ private:
+  T& record_;
+};
+
+}  // namespace sdk::rest

@@ -1,0 +1,77 @@
+#include "sdk/rest/json_scan.h"
+
+namespace sdk::rest {
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool IsScalarChar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' || c == '-' ||
+         c == '.';
+}
+
+}  // namespace
+
+std::size_t FirstValueScanner::Feed(std::string_view chunk) {
+  for (std::size_t i = 0; i < chunk.size(); ++i) {
+    char c = chunk[i];
+    switch (state_) {
+      case State::kStart:
+        if (IsSpace(c)) break;
+        if (c == '{' || c == '[') {
+          state_ = State::kContainer;
+          depth_ = 1;
+        } else if (c == '"') {
+          state_ = State::kString;
+        } else if (c == '-' || (c >= '0' && c <= '9') || c == 't' || c == 'f' || c == 'n') {
+          state_ = State::kScalar;
+        } else {
+          // Not JSON: the decoder reports it from this one byte.
+          state_ = State::kDone;
+          return i + 1;
+        }
+        break;
+      case State::kContainer:
+        if (inString_) {
+          if (escaped_) {
+            escaped_ = false;
+          } else if (c == '\\') {
+            escaped_ = true;
+          } else if (c == '"') {
+            inString_ = false;
+          }
+        } else if (c == '"') {
+          inString_ = true;
+        } else if (c == '{' || c == '[') {
+          ++depth_;
+        } else if (c == '}' || c == ']') {
+          if (--depth_ == 0) {
+            state_ = State::kDone;
+            return i + 1;
+          }
+        }
+        break;
+      case State::kString:
+        if (escaped_) {
+          escaped_ = false;
+        } else if (c == '\\') {
+          escaped_ = true;
+        } else if (c == '"') {
+          state_ = State::kDone;
+          return i + 1;
+        }
+        break;
+      case State::kScalar:
+        if (!IsScalarChar(c)) {
+          state_ = State::kDone;
+          return i;
+        }
+        break;
+      case State::kDone:
+        return i;
+    }
+  }
+  return chunk.size();
+}
+
+}  // namespace sdk::rest
