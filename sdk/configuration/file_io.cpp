@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -94,7 +95,13 @@ ReadOutcome ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     return out;
   }
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= maxBytes) {
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+      ::close(fd);
+      out.error = MakePathError("read", path, EFBIG);
+      out.status = ReadStatus::kFailed;
+      return out;
+    }
     out.bytes.reserve(static_cast<std::size_t>(st.st_size));
   }
   char buf[65536];

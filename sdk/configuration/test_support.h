@@ -3,11 +3,13 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -84,5 +86,22 @@ inline std::string MakeJWT(const std::string& payload) {
 }
 
 inline bool RunningAsRoot() { return ::geteuid() == 0; }
+
+// Runs body as an ordinary user and returns its result: directly, or when
+// running as root (where permissions do not apply) in a child process that
+// gave up root for "nobody" first. Files the body needs must be reachable
+// for that user.
+inline int RunUnprivileged(const std::function<int()>& body) {
+  if (!RunningAsRoot()) return body();
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 }  // namespace sdk::configuration::testing
