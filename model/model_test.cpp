@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "model/config.h"
+#include "model/errors.h"
+
+namespace model {
+namespace {
+
+template <class T>
+std::string Encode(const T& record) {
+  return nlohmann::ordered_json(record).dump();
+}
+
+TEST(WireRecords, EncodingLeavesOutEmptyFields) {
+  const std::pair<std::string, std::string> cases[] = {
+      {Encode(ConfigBody{}), "{}"},
+      {Encode(ConfigBody{"c", "i", "k", true}),
+       R"({"cluster":"c","instance":"i","ingestionKey":"k","privateEndpoint":true})"},
+      {Encode(ConfigBody{"c", "", "", false}), R"({"cluster":"c"})"},
+      {Encode(ModifyBody{"c", "i", "", false, "n"}), R"({"cluster":"c","instance":"i","newInstance":"n"})"},
+      {Encode(ModifyBody{"c", "i", "k", true, "n"}),
+       R"({"cluster":"c","instance":"i","ingestionKey":"k","privateEndpoint":true,"newInstance":"n"})"},
+      {Encode(DeleteConfig{"", "i"}), R"({"instance":"i"})"},
+      {Encode(MessageResponse{"", ""}), R"({"message":"","level":""})"},
+  };
+  for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
+}
+
+TEST(WireRecords, DecodingObsConfig) {
+  auto json = nlohmann::json::parse(R"({"namespace":"ibm-observe","instanceName":"in","instanceId":"id","crn":"crn:x",
+      "agentKey":"ak","daemonsetName":"ds","agentNamespace":"an","privateEndpoint":true,"discoveredAgent":true,
+      "unknown":{"a":1}})");
+  ObsConfig config;
+  ASSERT_FALSE(FromJSON(json, config));
+  EXPECT_EQ(config.Namespace, "ibm-observe");
+  EXPECT_EQ(config.InstanceName, "in");
+  EXPECT_EQ(config.InstanceID, "id");
+  EXPECT_EQ(config.Crn, "crn:x");
+  EXPECT_EQ(config.AgentKey, "ak");
+  EXPECT_EQ(config.DaemonsetName, "ds");
+  EXPECT_EQ(config.AgentNamespace, "an");
+  EXPECT_TRUE(config.PrivateEndpoint);
+  EXPECT_TRUE(config.DiscoveredAgent);
+  // Encoding and decoding agree.
+  ObsConfig again;
+  ASSERT_FALSE(FromJSON(nlohmann::json::parse(Encode(config)), again));
+  EXPECT_EQ(Encode(again), Encode(config));
+
+  ObsConfig missing;
+  ASSERT_FALSE(FromJSON(nlohmann::json::parse(R"({"instanceName":null})"), missing));
+  EXPECT_EQ(missing.InstanceName, "");
+  EXPECT_TRUE(FromJSON(nlohmann::json::parse("[]"), missing));
+}
+
+TEST(APIError, TextWithAndWithoutRecovery) {
+  APIError err;
+  ASSERT_FALSE(err.DecodeJSON(nlohmann::json::parse(
+      R"({"incidentID":"inc-1","code":"E0001","description":"The cluster was not found.","type":"General",
+          "recoveryCLI":"Run 'skyrun cs clusters'.","data":"d"})")));
+  EXPECT_EQ(err.Message(),
+            "The cluster was not found. (E0001)\n\nRun 'skyrun cs clusters'.\nIncident ID: inc-1");
+  EXPECT_EQ(err.Data, "d");
+  err.Response.RecoveryCLI.clear();
+  EXPECT_EQ(err.Message(), "The cluster was not found. (E0001)\n\nIncident ID: inc-1");
+  EXPECT_EQ(Encode(err.Response),
+            R"({"incidentID":"inc-1","code":"E0001","description":"The cluster was not found.","type":"General"})");
+
+  // A member of the wrong kind is an error, but the rest is kept.
+  APIError partial;
+  EXPECT_TRUE(partial.DecodeJSON(nlohmann::json::parse(R"({"incidentID":"inc-2","data":{"x":1}})")));
+  EXPECT_EQ(partial.Response.ReqID, "inc-2");
+}
+
+}  // namespace
+}  // namespace model
