@@ -22,7 +22,8 @@ inline constexpr std::string_view kOpDelete = "Delete";
 inline constexpr std::string_view kEncryptedValueMarker = "E@N@C@R@Y@P@T";
 // Sprintf arguments: key name, key version, cipher, payload.
 inline constexpr std::string_view kEncryptedValueFormat = "E@N@C@R@Y@P@T%s:%d:%s::%s";
-inline constexpr std::string_view kEncryptedValuePattern = R"((?s)^E@N@C@R@Y@P@T([^:]*):([^:]*):([^:]*)::(.*)$)";
+inline constexpr std::string_view kEncryptedValuePattern =
+    R"((?s)^E@N@C@R@Y@P@T([^:]*):([^:]*):([^:]*)::(.*)$)";
 
 // Whether text has the form of an encrypted stored value.
 bool IsEncryptedValue(std::string_view text);

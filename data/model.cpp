@@ -20,45 +20,51 @@ constexpr sv kAddonHealthStates[] = {"normal", "pending", "warning", "critical",
 constexpr sv kClusterHealthStates[] = {"normal", "pending", "warning", "critical", "unsupported"};
 constexpr sv kWorkerHealthStates[] = {"normal", "warning", "critical", "unknown"};
 constexpr sv kWorkerActualStates[] = {
-    "provision_pending", "provisioning",        "provision_failed", "provisioned",  "reload_pending",
-    "reloading",         "reloaded",            "reload_failed",    "bootstrapping", "bootstrap_failed",
-    "bootstrapped",      "deploying",           "deploy_retry_wait", "deploy_failed", "deployed",
-    "undeploying",       "undeploy_retry_wait", "undeploy_failed",  "undeployed",   "deleting",
-    "delete_failed",     "deleted"};
+    "provision_pending",   "provisioning",     "provision_failed", "provisioned",
+    "reload_pending",      "reloading",        "reloaded",         "reload_failed",
+    "bootstrapping",       "bootstrap_failed", "bootstrapped",     "deploying",
+    "deploy_retry_wait",   "deploy_failed",    "deployed",         "undeploying",
+    "undeploy_retry_wait", "undeploy_failed",  "undeployed",       "deleting",
+    "delete_failed",       "deleted"};
 constexpr sv kWorkerDesiredStates[] = {"deployed", "deleted"};
 constexpr sv kIsolations[] = {"private", "public"};
 constexpr sv kBillingTypes[] = {"hourly", "monthly"};
 constexpr sv kMeteringRecordTypes[] = {"START", "STOP", "MONTHLY"};
-constexpr sv kBootstrapStatuses[] = {"COMPLETE", "FAIL", "FAIL_NO_RELOAD", "FAIL_ACCOUNT_NOT_ACTIVE", "RELOADING"};
+constexpr sv kBootstrapStatuses[] = {"COMPLETE", "FAIL", "FAIL_NO_RELOAD", "FAIL_ACCOUNT_NOT_ACTIVE",
+                                     "RELOADING"};
 constexpr sv kRebootFlags[] = {"REBOOT", "NO_REBOOT"};
-constexpr sv kDeleteReasons[] = {"user_requested",      "cluster_deleted", "worker_pool_resized",
-                                 "zone_removed",        "worker_replaced", "account_cancelled"};
+constexpr sv kDeleteReasons[] = {"user_requested", "cluster_deleted", "worker_pool_resized",
+                                 "zone_removed",   "worker_replaced", "account_cancelled"};
 constexpr sv kResizeReasons[] = {"user_requested", "autoscaler", "zone_added", "zone_removed", "rebalanced"};
 constexpr sv kBooleans[] = {"false", "true"};
-constexpr sv kMasterActualStates[] = {"deploying", "deployed", "deploy_failed", "updating",
-                                      "update_failed", "deleting", "deleted", "delete_failed"};
+constexpr sv kMasterActualStates[] = {"deploying",     "deployed", "deploy_failed", "updating",
+                                      "update_failed", "deleting", "deleted",       "delete_failed"};
 constexpr sv kSubnetDesiredStates[] = {"attached", "detached"};
 constexpr sv kSubnetActualStates[] = {"attaching", "attached", "attach_failed",
                                       "detaching", "detached", "detach_failed"};
 constexpr sv kUpdateStates[] = {"pending", "updating", "updated", "update_failed"};
 constexpr sv kMasterUpdateTypes[] = {"patch", "minor", "major"};
 constexpr sv kAlbDesiredStates[] = {"enabled", "disabled"};
-constexpr sv kAlbActualStates[] = {"enabling", "enabled", "enable_failed", "disabling", "disabled", "disable_failed"};
+constexpr sv kAlbActualStates[] = {"enabling",  "enabled",  "enable_failed",
+                                   "disabling", "disabled", "disable_failed"};
 constexpr sv kAddonsUpdateTypes[] = {"auto", "manual"};
 constexpr sv kBomPreviewStates[] = {"alpha", "beta", "bad"};
 constexpr sv kDeployDesiredStates[] = {"deployed", "deleted"};
-constexpr sv kDeployActualStates[] = {"deploying", "deployed", "deploy_failed", "deleting", "deleted", "delete_failed"};
+constexpr sv kDeployActualStates[] = {"deploying", "deployed", "deploy_failed",
+                                      "deleting",  "deleted",  "delete_failed"};
 constexpr sv kLbaasDesiredStates[] = {"created", "deleted"};
-constexpr sv kLbaasActualStates[] = {"creating", "created", "create_failed", "deleting", "deleted", "delete_failed"};
+constexpr sv kLbaasActualStates[] = {"creating", "created", "create_failed",
+                                     "deleting", "deleted", "delete_failed"};
 constexpr sv kNlbStates[] = {"pending",  "creating", "created",      "create_failed",
                              "deleting", "deleted",  "delete_failed"};
-constexpr sv kNlbSubdomainStates[] = {"pending", "registered", "register_failed", "unregistering", "unregistered"};
-constexpr sv kNlbSecretStatuses[] = {"pending", "created", "create_failed", "renewing",
+constexpr sv kNlbSubdomainStates[] = {"pending", "registered", "register_failed", "unregistering",
+                                      "unregistered"};
+constexpr sv kNlbSecretStatuses[] = {"pending", "created",      "create_failed", "renewing",
                                      "renewed", "renew_failed", "deleted"};
 constexpr sv kHealthcheckStates[] = {"enabled", "disabled"};
 constexpr sv kHealthcheckPropertiesStates[] = {"pending", "applied", "apply_failed"};
 constexpr sv kPoolDesiredStates[] = {"active", "deleted"};
-constexpr sv kWorkerPoolActualStates[] = {"creating",  "active",  "resizing",     "rebalancing",
+constexpr sv kWorkerPoolActualStates[] = {"creating", "active",  "resizing",     "rebalancing",
                                           "deleting", "deleted", "delete_failed"};
 constexpr sv kInstanceGroupActualStates[] = {"creating", "active",  "create_failed",
                                              "deleting", "deleted", "delete_failed"};
@@ -136,9 +142,10 @@ constexpr Entry kValidators[] = {
 
 void RegisterModel() {
   for (const Entry& entry : kValidators) {
-    RegisterValidator(std::string(entry.name), entry.check ? Validator(entry.check) : OneOf(entry.values));
+    RegisterLiteralValidator(entry.name, entry.check ? Validator(entry.check) : OneOf(entry.values));
   }
-  RegisterPreprocessor(std::string(kUpdateTrigger), NewUpdateTrigger([] { return std::chrono::system_clock::now(); }));
+  RegisterPreprocessor(std::string(kUpdateTrigger),
+                       NewUpdateTrigger([] { return std::chrono::system_clock::now(); }));
 }
 
 }  // namespace data

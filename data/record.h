@@ -71,13 +71,20 @@ void* AccessMember(void* record) {
 
 template <class T>
 constexpr FieldKind KindOf() {
-  if constexpr (std::is_same_v<T, std::string>) return FieldKind::kString;
-  else if constexpr (std::is_same_v<T, std::optional<std::string>>) return FieldKind::kOptionalString;
-  else if constexpr (std::is_same_v<T, bool>) return FieldKind::kBool;
-  else if constexpr (std::is_same_v<T, std::chrono::nanoseconds>) return FieldKind::kDuration;
-  else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>) return FieldKind::kOptionalInt64;
-  else if constexpr (Described<T>) return FieldKind::kStruct;
-  else return FieldKind::kOther;
+  if constexpr (std::is_same_v<T, std::string>)
+    return FieldKind::kString;
+  else if constexpr (std::is_same_v<T, std::optional<std::string>>)
+    return FieldKind::kOptionalString;
+  else if constexpr (std::is_same_v<T, bool>)
+    return FieldKind::kBool;
+  else if constexpr (std::is_same_v<T, std::chrono::nanoseconds>)
+    return FieldKind::kDuration;
+  else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>)
+    return FieldKind::kOptionalInt64;
+  else if constexpr (Described<T>)
+    return FieldKind::kStruct;
+  else
+    return FieldKind::kOther;
 }
 
 }  // namespace detail
@@ -100,8 +107,8 @@ class RecordRef {
   RecordRef() = default;
 
   template <class T>
-    requires(!std::is_same_v<std::remove_cvref_t<T>, RecordRef>)
-  RecordRef([[maybe_unused]] T&& value) {  // implicit on purpose, like an interface value
+  requires(!std::is_same_v<std::remove_cvref_t<T>, RecordRef>)
+      RecordRef([[maybe_unused]] T&& value) {  // implicit on purpose, like an interface value
     using V = std::remove_cvref_t<T>;
     if constexpr (std::is_pointer_v<V>) {
       using P = std::remove_pointer_t<V>;

@@ -10,7 +10,9 @@ const PathVars& NoVars() {
 
 }  // namespace
 
-ResolvedPath StoreField::GetDeclaredPath() const { return ResolvePath(path_, pathVars_ ? *pathVars_ : NoVars()); }
+ResolvedPath StoreField::GetDeclaredPath() const {
+  return ResolvePath(path_, pathVars_ ? *pathVars_ : NoVars());
+}
 
 ResolvedPath StoreField::GetReadPath() const {
   if (recPathEnabled_) return ResolvePath(recPath_, pathVars_ ? *pathVars_ : NoVars());

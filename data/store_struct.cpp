@@ -92,8 +92,8 @@ class StoreStructBuilder {
   }
 
   static constexpr Rule kRules[] = {
-      &StoreStructBuilder::PathVar,       &StoreStructBuilder::Path,   &StoreStructBuilder::CreateOnlyFor,
-      &StoreStructBuilder::TTLFor,        &StoreStructBuilder::RevFor,
+      &StoreStructBuilder::PathVar, &StoreStructBuilder::Path,   &StoreStructBuilder::CreateOnlyFor,
+      &StoreStructBuilder::TTLFor,  &StoreStructBuilder::RevFor,
   };
 
   StoreStruct& store_;

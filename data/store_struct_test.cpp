@@ -84,9 +84,9 @@ TEST(NewStoreStruct, RejectsAnythingButAPointerToARecord) {
   Worker* wp = &w;
   int n = 0;
   std::string s;
-  const RecordRef cases[] = {RecordRef(), RecordRef(nullptr), RecordRef(w), RecordRef(Worker{}),
-                             RecordRef(nullWorker), RecordRef(&wp), RecordRef(42), RecordRef(&n),
-                             RecordRef(&s), RecordRef(std::string("x"))};
+  const RecordRef cases[] = {
+      RecordRef(),    RecordRef(nullptr), RecordRef(w),  RecordRef(Worker{}), RecordRef(nullWorker),
+      RecordRef(&wp), RecordRef(42),      RecordRef(&n), RecordRef(&s),       RecordRef(std::string("x"))};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     auto store = NewStoreStruct(cases[i]);
     ASSERT_FALSE(store.ok()) << "case " << i;
@@ -206,7 +206,7 @@ TEST(StoreStruct, SetPathVariablesFillsTopLevelFieldsOnly) {
   StoreStruct store = MustBuild(w);
   store.SetPathVariables({{"clusterID", "c2"}, {"workerID", ""}, {"zone", "lon02"}});
   EXPECT_EQ(w.clusterID, "c2");
-  EXPECT_EQ(w.workerID, "w7");          // empty values are skipped
+  EXPECT_EQ(w.workerID, "w7");           // empty values are skipped
   EXPECT_EQ(w.placement.zone, "dal10");  // nested records are not visited
 }
 

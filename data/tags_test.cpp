@@ -110,9 +110,15 @@ TEST(ParseFieldTags, MemcacheTakesOnlyIntegers) {
     std::optional<std::chrono::seconds> want;
   };
   const Case cases[] = {
-      {"30", std::chrono::seconds(30)}, {"+7", std::chrono::seconds(7)}, {"-5", std::chrono::seconds(-5)},
-      {"0", std::chrono::seconds(0)},   {"", std::nullopt},              {"1.5", std::nullopt},
-      {"10s", std::nullopt},            {" 3", std::nullopt},            {"99999999999999999999", std::nullopt},
+      {"30", std::chrono::seconds(30)},
+      {"+7", std::chrono::seconds(7)},
+      {"-5", std::chrono::seconds(-5)},
+      {"0", std::chrono::seconds(0)},
+      {"", std::nullopt},
+      {"1.5", std::nullopt},
+      {"10s", std::nullopt},
+      {" 3", std::nullopt},
+      {"99999999999999999999", std::nullopt},
   };
   for (const Case& c : cases) {
     std::string tag = std::string(R"(path:"/p" memcache:")") + c.value + "\"";

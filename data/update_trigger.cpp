@@ -45,13 +45,14 @@ Preprocessor NewUpdateTrigger(Clock now) {
 
     // Resolved now: the filter may run after the record is gone.
     ResolvedPaths stampPaths = stamp->GetWritePaths();
-    return WithTxnFilter(ctx, [triggers = std::move(triggers), stampPaths = std::move(stampPaths)](WriteSet& ops) {
-      for (const std::string& path : triggers) {
-        if (ops.count(path) != 0) return;
-      }
-      if (!stampPaths.complete) return;
-      for (const std::string& path : stampPaths.paths) ops.erase(path);
-    });
+    return WithTxnFilter(ctx,
+                         [triggers = std::move(triggers), stampPaths = std::move(stampPaths)](WriteSet& ops) {
+                           for (const std::string& path : triggers) {
+                             if (ops.count(path) != 0) return;
+                           }
+                           if (!stampPaths.complete) return;
+                           for (const std::string& path : stampPaths.paths) ops.erase(path);
+                         });
   };
 }
 

@@ -42,8 +42,8 @@ struct Cluster {
         Field<&Cluster::id>("ID", R"(path_var:"clusterID")"),
         Field<&Cluster::poolID>("PoolID", R"(path_var:"poolID")"),
         Field<&Cluster::name>("Name", R"(path:"/clusters/:clusterID/name" trigger_update:"")"),
-        Field<&Cluster::state>("State",
-                               R"(path:"/clusters/:clusterID/state" rec_path:"/states/:clusterID" trigger_update:"")"),
+        Field<&Cluster::state>(
+            "State", R"(path:"/clusters/:clusterID/state" rec_path:"/states/:clusterID" trigger_update:"")"),
         Field<&Cluster::note>("Note", R"(path:"/clusters/:clusterID/note")"),
         Field<&Cluster::pool>("Pool", R"(path:"/clusters/:clusterID/pools/:poolID" trigger_update:"")"),
         Field<&Cluster::labels>("Labels"),
@@ -63,7 +63,8 @@ const FieldDesc& Served(std::string_view name) {
   throw std::logic_error("no such field");
 }
 
-const system_clock::time_point kNow = sys_days(2021y / March / 4) + hours(5) + minutes(6) + seconds(7) + milliseconds(890);
+const system_clock::time_point kNow =
+    sys_days(2021y / March / 4) + hours(5) + minutes(6) + seconds(7) + milliseconds(890);
 
 Preprocessor FixedTrigger() {
   return NewUpdateTrigger([] { return kNow; });
@@ -214,10 +215,17 @@ TEST(UpdateTrigger, RegisteredAtStartUpWithTheSystemClock) {
   EXPECT_LE(stamped, after);
 }
 
+// The registry lives as long as the process, so repeated runs need new names.
+std::string FreshName(std::string_view what) {
+  static int counter = 0;
+  return "test_only_" + std::string(what) + "_" + std::to_string(++counter);
+}
+
 TEST(PreprocessorRegistry, FirstRegistrationOfANameWins) {
-  EXPECT_FALSE(RegisterPreprocessor(std::string(kUpdateTrigger), [](const Context&, const FieldDesc&, RecordRef) {
-    return sdk::Result<Context>(sdk::Error::New("replaced"));
-  }));
+  EXPECT_FALSE(
+      RegisterPreprocessor(std::string(kUpdateTrigger), [](const Context&, const FieldDesc&, RecordRef) {
+        return sdk::Result<Context>(sdk::Error::New("replaced"));
+      }));
   Cluster c{.id = "c1", .name = "prod"};
   EXPECT_TRUE(LookupPreprocessor(kUpdateTrigger)(Context(), Served("Updated"), &c).ok());
 
@@ -226,21 +234,24 @@ TEST(PreprocessorRegistry, FirstRegistrationOfANameWins) {
       return ctx.WithValue("mark", mark);
     };
   };
-  EXPECT_TRUE(RegisterPreprocessor("test_only_mark", tagging(1)));
-  EXPECT_FALSE(RegisterPreprocessor("test_only_mark", tagging(2)));
-  auto ctx = LookupPreprocessor("test_only_mark")(Context(), Served("Updated"), &c);
+  const std::string name = FreshName("mark");
+  EXPECT_TRUE(RegisterPreprocessor(name, tagging(1)));
+  EXPECT_FALSE(RegisterPreprocessor(name, tagging(2)));
+  auto ctx = LookupPreprocessor(name)(Context(), Served("Updated"), &c);
   ASSERT_TRUE(ctx.ok());
   EXPECT_EQ(std::any_cast<int>(*ctx->Value("mark")), 1);
   EXPECT_FALSE(LookupPreprocessor("test_only_missing"));
 }
 
 TEST(PreprocessorRegistry, ConcurrentRegistrationsAddANameOnce) {
+  std::vector<std::string> names;
+  for (int n = 0; n < 50; ++n) names.push_back(FreshName("race"));
   std::atomic<int> added{0};
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([&] {
-      for (int n = 0; n < 50; ++n) {
-        if (RegisterPreprocessor("test_only_race_" + std::to_string(n),
+      for (std::size_t n = 0; n < names.size(); ++n) {
+        if (RegisterPreprocessor(names[n],
                                  [](const Context& ctx, const FieldDesc&, RecordRef) -> sdk::Result<Context> {
                                    return ctx;
                                  })) {
@@ -256,7 +267,8 @@ TEST(PreprocessorRegistry, ConcurrentRegistrationsAddANameOnce) {
 TEST(TxnFilterValue, EmptyWithoutFiltersOrWithAnotherValueUnderTheKey) {
   EXPECT_THAT(TxnFilterValue(Context()), IsEmpty());
   EXPECT_THAT(TxnFilterValue(Context().WithValue("other", 1)), IsEmpty());
-  EXPECT_THAT(TxnFilterValue(Context().WithValue(std::string(kTxnFilterKey), std::string("not filters"))), IsEmpty());
+  EXPECT_THAT(TxnFilterValue(Context().WithValue(std::string(kTxnFilterKey), std::string("not filters"))),
+              IsEmpty());
   // The nearest binding wins.
   Context two = WithTxnFilter(WithTxnFilter(Context(), [](WriteSet&) {}), [](WriteSet&) {});
   EXPECT_EQ(TxnFilterValue(two).size(), 2u);

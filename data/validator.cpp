@@ -2,7 +2,8 @@
 
 #include <re2/re2.h>
 
-#include <map>
+#include <deque>
+#include <forward_list>
 #include <nlohmann/json.hpp>
 
 #include "data/date_stamp.h"
@@ -11,7 +12,24 @@
 namespace data {
 namespace {
 
-using Registry = std::map<std::string, Validator, std::less<>>;
+// Every start pays for filling this, so it is built to allocate little: the
+// model's names are literals and are not copied, and the deque keeps entries
+// in place so that lookups can hand out pointers.
+struct Registry {
+  struct Entry {
+    std::string_view name;
+    Validator validator;
+  };
+  std::deque<Entry> entries;
+  std::forward_list<std::string> ownedNames;
+
+  const Entry* Find(std::string_view name) const {
+    for (const Entry& e : entries) {
+      if (e.name == name) return &e;
+    }
+    return nullptr;
+  }
+};
 
 Registry& Validators() {
   static Registry registry;
@@ -54,18 +72,28 @@ bool IsBomVersion(const std::optional<std::string>& value) {
 }
 
 bool RegisterValidator(std::string name, Validator validator) {
-  return Validators().try_emplace(std::move(name), std::move(validator)).second;
+  Registry& registry = Validators();
+  if (registry.Find(name) != nullptr) return false;
+  registry.ownedNames.push_front(std::move(name));
+  registry.entries.push_back({registry.ownedNames.front(), std::move(validator)});
+  return true;
+}
+
+bool RegisterLiteralValidator(std::string_view name, Validator validator) {
+  Registry& registry = Validators();
+  if (registry.Find(name) != nullptr) return false;
+  registry.entries.push_back({name, std::move(validator)});
+  return true;
 }
 
 const Validator* LookupValidator(std::string_view name) {
-  const Registry& registry = Validators();
-  auto it = registry.find(name);
-  return it == registry.end() ? nullptr : &it->second;
+  const Registry::Entry* entry = Validators().Find(name);
+  return entry == nullptr ? nullptr : &entry->validator;
 }
 
 std::vector<std::string> ValidatorNames() {
   std::vector<std::string> names;
-  for (const auto& [name, validator] : Validators()) names.push_back(name);
+  for (const Registry::Entry& e : Validators().entries) names.emplace_back(e.name);
   return names;
 }
 

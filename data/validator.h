@@ -28,6 +28,8 @@ bool IsBomVersion(const std::optional<std::string>& value);
 // Adds validator under name unless the name is taken; true when added. The
 // registry is filled at start-up on one thread and only read afterwards.
 bool RegisterValidator(std::string name, Validator validator);
+// The same for a name with static storage (a literal), which is not copied.
+bool RegisterLiteralValidator(std::string_view name, Validator validator);
 // The validator registered under name, or none.
 const Validator* LookupValidator(std::string_view name);
 std::vector<std::string> ValidatorNames();

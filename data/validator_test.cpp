@@ -105,11 +105,14 @@ TEST(ValidatorRegistry, FirstRegistrationOfANameWins) {
   RegisterModel();
   EXPECT_THAT(ModelValidatorNames(), UnorderedElementsAreArray(kModelNames));
 
-  EXPECT_TRUE(RegisterValidator("test_only_even", [](const std::optional<std::string>& v) {
+  // The registry outlives a test, so a repeated run takes a new name.
+  static int run = 0;
+  const std::string name = std::string(kTestOnlyPrefix) + "even_" + std::to_string(++run);
+  EXPECT_TRUE(RegisterValidator(name, [](const std::optional<std::string>& v) {
     return v && !v->empty() && (v->back() - '0') % 2 == 0;
   }));
-  EXPECT_FALSE(RegisterValidator("test_only_even", [](const std::optional<std::string>&) { return true; }));
-  ExpectCases("test_only_even", {{"4", true}, {"3", false}});
+  EXPECT_FALSE(RegisterValidator(name, [](const std::optional<std::string>&) { return true; }));
+  ExpectCases(name.c_str(), {{"4", true}, {"3", false}});
   EXPECT_EQ(LookupValidator("no_such_validator"), nullptr);
 }
 
@@ -123,14 +126,16 @@ TEST(OneOfValidators, MatchExactlyAndCaseSensitively) {
                                        {"deploying", false}});
   ExpectCases("master_health_state", {{"normal", true}, {"unsupported", true}, {"pending", false}});
   ExpectCases("cluster_health_state", {{"pending", true}, {"critical", true}, {"error", false}});
-  ExpectCases("worker_actual_state",
-              {{"provision_pending", true}, {"deploy_retry_wait", true}, {"deleted", true}, {"PROVISIONED", false}});
+  ExpectCases(
+      "worker_actual_state",
+      {{"provision_pending", true}, {"deploy_retry_wait", true}, {"deleted", true}, {"PROVISIONED", false}});
   ExpectCases("isolation", {{"private", true}, {"public", true}, {"Public", false}});
   ExpectCases("network_isolation", {{"private", true}, {"public", true}, {"internal", false}});
   ExpectCases("billing_type", {{"hourly", true}, {"monthly", true}, {"daily", false}});
   ExpectCases("metering_record_type", {{"START", true}, {"MONTHLY", true}, {"start", false}});
-  ExpectCases("bootstrap_status",
-              {{"FAIL_ACCOUNT_NOT_ACTIVE", true}, {"RELOADING", true}, {"FAIL_", false}, {"complete", false}});
+  ExpectCases(
+      "bootstrap_status",
+      {{"FAIL_ACCOUNT_NOT_ACTIVE", true}, {"RELOADING", true}, {"FAIL_", false}, {"complete", false}});
   ExpectCases("boolean_value", {{"false", true}, {"true", true}, {"True", false}, {"1", false}});
   ExpectCases("zone_type", {{"hub", true}, {"spoke", true}, {"patrol", true}, {"edge", false}});
   ExpectCases("oidc_provider_value", {{"iam-group", true}, {"iam", true}, {"iam_group", false}});
@@ -163,7 +168,8 @@ TEST(ParseDateStamp, AppliesTheZoneOffset) {
   auto t = ParseDateStamp("2021-03-04T05:06:07+0130");
   ASSERT_TRUE(t);
   EXPECT_EQ(*t, sys_days(2021y / March / 4) + hours(3) + minutes(36) + seconds(7));
-  EXPECT_EQ(ParseDateStamp("2021-03-04T05:06:07-0100"), sys_days(2021y / March / 4) + hours(6) + minutes(6) + seconds(7));
+  EXPECT_EQ(ParseDateStamp("2021-03-04T05:06:07-0100"),
+            sys_days(2021y / March / 4) + hours(6) + minutes(6) + seconds(7));
 }
 
 TEST(JSONMapValidator, TakesObjectsOfStringsOrNull) {
