@@ -18,15 +18,15 @@ TEST(ColorsEnabledFrom, SettingThenConsole) {
     bool want;
   };
   const Case cases[] = {
-      {"false", "true", true, false},   // the current name wins
-      {"", "false", true, false},       // empty falls back to the older name
+      {"false", "true", true, false},  // the current name wins
+      {"", "false", true, false},      // empty falls back to the older name
       {"true", "", false, true},
       {"", "true", false, true},
-      {"", "", true, true},             // unset: follow the console
+      {"", "", true, true},  // unset: follow the console
       {"", "", false, false},
-      {"TRUE", "", false, false},       // other spellings follow the console
+      {"TRUE", "", false, false},  // other spellings follow the console
       {"False", "", true, true},
-      {"yes", "false", false, false},   // a non-empty current name hides the older one
+      {"yes", "false", false, false},  // a non-empty current name hides the older one
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ColorsEnabledFrom(c.skyrun, c.zephra, c.console), c.want)
@@ -49,9 +49,11 @@ TEST(ColorFunctions, ExactSequences) {
     const char* attributes;
   };
   const Case cases[] = {
-      {HeaderColor, "1"},       {CommandColor, "33;1"},         {AdvisoryColor, "33;1"},
-      {FailureColor, "31;1"},   {SuccessColor, "32;1"},         {EntityNameColor, "36;1"},
-      {PromptColor, "36;1"},    {TableContentHeaderColor, "36;1"}, {WarningColor, "35;1"},
+      {HeaderColor, "1"},      {CommandColor, "33;1"},
+      {AdvisoryColor, "33;1"}, {FailureColor, "31;1"},
+      {SuccessColor, "32;1"},  {EntityNameColor, "36;1"},
+      {PromptColor, "36;1"},   {TableContentHeaderColor, "36;1"},
+      {WarningColor, "35;1"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.color("c1"), std::string("\x1b[") + c.attributes + "mc1\x1b[0m");

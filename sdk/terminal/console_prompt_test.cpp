@@ -54,7 +54,9 @@ class Console {
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
 
-  void Type(const std::string& keys) { ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
 
   bool EchoOn() const {
     termios mode{};
@@ -88,7 +90,8 @@ class Console {
     if (::poll(&p, 1, timeoutMs) <= 0) return;
     char buffer[512];
     ssize_t n;
-    while ((n = ::read(master_, buffer, sizeof buffer)) > 0) output_.append(buffer, static_cast<std::size_t>(n));
+    while ((n = ::read(master_, buffer, sizeof buffer)) > 0)
+      output_.append(buffer, static_cast<std::size_t>(n));
   }
   bool Reap() {
     if (!exited_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;

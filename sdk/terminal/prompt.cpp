@@ -1,9 +1,13 @@
 #include "sdk/terminal/prompt.h"
 
-#include <charconv>
+#include <cxxabi.h>
+
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 #include "sdk/i18n/i18n.h"
 #include "sdk/terminal/colors.h"
@@ -65,7 +69,8 @@ std::optional<double> parseFloat(std::string_view text) {
       format = std::chars_format::hex;
     }
     // from_chars would take these spellings too; only the ones above count.
-    if (!text.empty() && (text.front() == 'i' || text.front() == 'I' || text.front() == 'n' || text.front() == 'N')) {
+    if (!text.empty() &&
+        (text.front() == 'i' || text.front() == 'I' || text.front() == 'n' || text.front() == 'N')) {
       return std::nullopt;
     }
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, format);
@@ -192,6 +197,13 @@ void write(std::ostream& out, const std::string& text) { out << text << std::flu
 
 }  // namespace
 
+std::string TypeName(const std::type_info& type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
+}
+
 const Error& ErrInputEmpty() {
   static const Error error = Error::New("input is empty");
   return error;
@@ -214,8 +226,8 @@ const Error& ErrInputOutOfRange() {
 }
 bool IsInputError(const Error& error, const Error& inputError) { return error.value() == inputError.value(); }
 
-Prompt::Prompt(std::string message, std::vector<std::string> choices, PromptOptions options, std::istream& reader,
-               std::ostream& writer)
+Prompt::Prompt(std::string message, std::vector<std::string> choices, PromptOptions options,
+               std::istream& reader, std::ostream& writer)
     : message_(std::move(message)),
       choices_(std::move(choices)),
       options_(std::move(options)),

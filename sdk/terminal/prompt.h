@@ -2,12 +2,8 @@
 // variable whose current value is the default answer.
 #pragma once
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <functional>
 #include <istream>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -20,18 +16,18 @@
 namespace sdk::terminal {
 
 struct PromptOptions {
-  bool Required = false;      // an empty answer is not accepted
-  bool HideInput = false;     // typed without echo
-  bool HideDefault = false;   // no default or yes/no hint after the message
-  bool NoLoop = false;        // an invalid answer is returned instead of asked again
+  bool Required = false;     // an empty answer is not accepted
+  bool HideInput = false;    // typed without echo
+  bool HideDefault = false;  // no default or yes/no hint after the message
+  bool NoLoop = false;       // an invalid answer is returned instead of asked again
   std::function<Error(const std::string&)> ValidateFunc;  // checks a non-empty answer
 };
 
 // A variable of dynamic type: the kind of value it holds decides how an
 // answer is converted. Empty (monostate) is not a valid destination.
-using DynamicValue = std::variant<std::monostate, bool, signed char, short, int, long, long long, unsigned char,
-                                  unsigned short, unsigned int, unsigned long, unsigned long long, float, double,
-                                  std::string>;
+using DynamicValue =
+    std::variant<std::monostate, bool, signed char, short, int, long, long long, unsigned char,
+                 unsigned short, unsigned int, unsigned long, unsigned long long, float, double, std::string>;
 
 // A checked destination: a non-null pointer to one of the supported kinds.
 using Destination = std::variant<bool*, signed char*, short*, int*, long*, long long*, unsigned char*,
@@ -40,14 +36,15 @@ using Destination = std::variant<bool*, signed char*, short*, int*, long*, long 
 
 // The input errors; each exists once, so callers may compare by identity
 // (IsInputError) as well as by text.
-const Error& ErrInputEmpty();        // "input is empty"
-const Error& ErrInputNotNumber();    // "input is not a number"
-const Error& ErrInputNotFloat();     // "input is not a floating point number"
-const Error& ErrInputNotBool();      // "input must be 'y', 'n', 'yes' or 'no'"
-const Error& ErrInputOutOfRange();   // "input is out of range"
+const Error& ErrInputEmpty();       // "input is empty"
+const Error& ErrInputNotNumber();   // "input is not a number"
+const Error& ErrInputNotFloat();    // "input is not a floating point number"
+const Error& ErrInputNotBool();     // "input must be 'y', 'n', 'yes' or 'no'"
+const Error& ErrInputOutOfRange();  // "input is out of range"
 bool IsInputError(const Error& error, const Error& inputError);
 
-// The readable name of a type in destination errors.
+// The readable (demangled) name of a type in destination errors.
+std::string TypeName(const std::type_info& type);
 template <class T>
 std::string TypeNameOf() {
   if constexpr (std::is_same_v<std::remove_cv_t<T>, std::string>) {
@@ -55,11 +52,7 @@ std::string TypeNameOf() {
   } else if constexpr (std::is_same_v<std::remove_cv_t<T>, std::string*>) {
     return "std::string*";
   } else {
-    const char* mangled = typeid(T).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                     std::free);
-    return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
+    return TypeName(typeid(T));
   }
 }
 

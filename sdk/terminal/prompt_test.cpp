@@ -60,23 +60,51 @@ TEST_F(PromptTest, AnswersIntoEveryKind) {
       {"y", {}, false, "Y\n", true, "Sure? [y/N]> Y\n"},
       {"default true", {}, true, "n\n", false, "Sure? [Y/n]> n\n"},
       {"carriage return", {}, false, "yes\r\n", true, "Sure? [y/N]> yes\n"},
-      {"not yes or no", {}, false, "maybe\nno\n", false,
+      {"not yes or no",
+       {},
+       false,
+       "maybe\nno\n",
+       false,
        "Sure? [y/N]> maybe\nPlease enter 'y', 'n', 'yes' or 'no'.\nSure? [y/N]> no\n"},
       {"required bool", Required(), false, "\ny\n", true,
        "Sure? [y/n]> \nPlease enter value.\nSure? [y/n]> y\n"},
       {"int default", {}, 5, "\n", 5, "Sure? (5)> \n"},
-      {"int re-asked", {}, 5, "x\n-12\n", -12,
+      {"int re-asked",
+       {},
+       5,
+       "x\n-12\n",
+       -12,
        "Sure? (5)> x\nPlease enter a valid number.\nSure? (5)> -12\n"},
       {"int with plus", {}, 0L, "+7\n", 7L, "Sure? (0)> +7\n"},
-      {"beyond 64 bits", {}, 0L, "9223372036854775808\n1\n", 1L,
+      {"beyond 64 bits",
+       {},
+       0L,
+       "9223372036854775808\n1\n",
+       1L,
        "Sure? (0)> 9223372036854775808\nPlease enter a valid number.\nSure? (0)> 1\n"},
-      {"narrow width wraps", {}, static_cast<signed char>(0), "300\n", static_cast<signed char>(44),
+      {"narrow width wraps",
+       {},
+       static_cast<signed char>(0),
+       "300\n",
+       static_cast<signed char>(44),
        "Sure? (0)> 300\n"},
-      {"unsigned refuses a sign", {}, 0U, "-1\n3\n", 3U,
+      {"unsigned refuses a sign",
+       {},
+       0U,
+       "-1\n3\n",
+       3U,
        "Sure? (0)> -1\nPlease enter a valid number.\nSure? (0)> 3\n"},
-      {"unsigned 64-bit maximum", {}, 0ULL, "18446744073709551615\n", ULLONG_MAX,
+      {"unsigned 64-bit maximum",
+       {},
+       0ULL,
+       "18446744073709551615\n",
+       ULLONG_MAX,
        "Sure? (0)> 18446744073709551615\n"},
-      {"double", {}, 1.5, "abc\n2.25\n", 2.25,
+      {"double",
+       {},
+       1.5,
+       "abc\n2.25\n",
+       2.25,
        "Sure? (1.5)> abc\nPlease enter a valid floating number.\nSure? (1.5)> 2.25\n"},
       {"float shows its short form", {}, 0.1F, "1e3\n", 1000.0F, "Sure? (0.1)> 1e3\n"},
       {"text trimmed", {}, std::string(), "  padded  \n", std::string("padded"), "Sure? ()> padded\n"},
@@ -138,10 +166,12 @@ TEST_F(PromptTest, NoLoopReturnsTheInputError) {
   const Case cases[] = {
       {"bool", [&] { return WithInput("maybe\ny\n").Prompt("Q", noLoop).Resolve(&flag); },
        "input must be 'y', 'n', 'yes' or 'no'"},
-      {"int", [&] { return WithInput("4x\n").Prompt("Q", noLoop).Resolve(&number); }, "input is not a number"},
+      {"int", [&] { return WithInput("4x\n").Prompt("Q", noLoop).Resolve(&number); },
+       "input is not a number"},
       {"float", [&] { return WithInput("1,5\n").Prompt("Q", noLoop).Resolve(&ratio); },
        "input is not a floating point number"},
-      {"required", [&] { return WithInput("\n").Prompt("Q", requiredNoLoop).Resolve(&text); }, "input is empty"},
+      {"required", [&] { return WithInput("\n").Prompt("Q", requiredNoLoop).Resolve(&text); },
+       "input is empty"},
       {"validation", [&] { return WithInput("toolong\n").Prompt("Q", validateNoLoop).Resolve(&text); },
        "must be short"},
   };
@@ -176,7 +206,8 @@ TEST_F(PromptTest, EndOfInputIsAReadError) {
   const Case cases[] = {
       {"nothing", "", "Sure? [y/N]> "},
       {"partial last line", "y", "Sure? [y/N]> "},
-      {"after a re-ask", "maybe\n", "Sure? [y/N]> maybe\nPlease enter 'y', 'n', 'yes' or 'no'.\nSure? [y/N]> "},
+      {"after a re-ask", "maybe\n",
+       "Sure? [y/N]> maybe\nPlease enter 'y', 'n', 'yes' or 'no'.\nSure? [y/N]> "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,13 +251,16 @@ TEST_F(PromptTest, BadDestinationsFailBeforeAsking) {
   const Case cases[] = {
       {"non-pointer", [&] { return WithInput("1\n").Prompt("Q").Resolve(number); },
        "Q (invalid destination: non-pointer int)"},
-      {"null", [&] { return WithInput("1\n").Prompt("Q").Resolve(nullNumber); }, "Q (invalid destination: nil)"},
-      {"nullptr", [&] { return WithInput("1\n").Prompt("Q").Resolve(nullptr); }, "Q (invalid destination: nil)"},
+      {"null", [&] { return WithInput("1\n").Prompt("Q").Resolve(nullNumber); },
+       "Q (invalid destination: nil)"},
+      {"nullptr", [&] { return WithInput("1\n").Prompt("Q").Resolve(nullptr); },
+       "Q (invalid destination: nil)"},
       {"unknown kind", [&] { return WithInput("1\n").Prompt("Q").Resolve(&letter); },
        "Q (invalid destination: unknown type char*)"},
       {"empty dynamic value", [&] { return WithInput("1\n").Prompt("Q").Resolve(&empty); },
        "Q (invalid destination: pointer to an interface of an unknown type <nil>)"},
-      {"choices into a number", [&] { return WithInput("1\n").ChoicesPrompt("Pick", {"a"}).Resolve(&number); },
+      {"choices into a number",
+       [&] { return WithInput("1\n").ChoicesPrompt("Pick", {"a"}).Resolve(&number); },
        "Pick (unsupported destination type: int*)"},
   };
   for (const Case& c : cases) {
@@ -259,7 +293,8 @@ TEST_F(PromptTest, ChoicePrompt) {
   std::string required;
   EXPECT_FALSE(WithInput("\n1\n").ChoicesPrompt("Pick", {"a", "b"}, Required()).Resolve(&required));
   EXPECT_EQ(required, "a");
-  EXPECT_EQ(out.str(), "Pick\n1. a\n2. b\nEnter a number> \n" + reask + "Pick\n1. a\n2. b\nEnter a number> 1\n");
+  EXPECT_EQ(out.str(),
+            "Pick\n1. a\n2. b\nEnter a number> \n" + reask + "Pick\n1. a\n2. b\nEnter a number> 1\n");
 }
 
 TEST_F(PromptTest, ChoicePromptNoLoopErrors) {

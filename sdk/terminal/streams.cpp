@@ -23,11 +23,15 @@ FdStreamBuf::int_type FdStreamBuf::underflow() {
 FdStreamBuf::int_type FdStreamBuf::overflow(int_type c) {
   if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
   char ch = traits_type::to_char_type(c);
-  return WriteAll(fd_, std::string_view(&ch, 1)) ? c : traits_type::eof();
+  WriteAll(fd_, std::string_view(&ch, 1));
+  return c;
 }
 
+// Write errors are ignored: reporting them would put the stream in a failed
+// state that silently swallows every later write.
 std::streamsize FdStreamBuf::xsputn(const char* s, std::streamsize n) {
-  return WriteAll(fd_, std::string_view(s, static_cast<std::size_t>(n))) ? n : 0;
+  WriteAll(fd_, std::string_view(s, static_cast<std::size_t>(n)));
+  return n;
 }
 
 bool WriteAll(int fd, std::string_view text) {

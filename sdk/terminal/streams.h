@@ -9,7 +9,6 @@
 #include <streambuf>
 #include <string_view>
 
-
 namespace sdk::terminal {
 
 class FdStreamBuf final : public std::streambuf {
@@ -50,7 +49,8 @@ FdStream& StdErr();
 // a single write(2) whenever the descriptor takes the text whole.
 bool WriteAll(int fd, std::string_view text);
 
-// The descriptor behind a stream made by this module, if any.
+// The descriptor behind a stream made by this module, if any (std::cin and
+// other library streams have none: prompts see a console only through StdIn).
 std::optional<int> DescriptorOf(const std::ios& stream);
 
 }  // namespace sdk::terminal

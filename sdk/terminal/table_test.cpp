@@ -18,13 +18,13 @@ TEST(DisplayWidth, CountsTerminalColumns) {
   const Case cases[] = {
       {"", 0},
       {"abc", 3},
-      {"\x1b[36;1mabc\x1b[0m", 3},       // colour sequences take no room
+      {"\x1b[36;1mabc\x1b[0m", 3},  // colour sequences take no room
       {"\x1b[1mab\x1b[Kc\x1b[m", 3},
-      {"\xe6\x97\xa5\xe6\x9c\xac", 4},   // two East Asian wide characters
-      {"\xef\xbc\xa1", 2},               // full-width Latin A
-      {"e\xcc\x81", 1},                  // e and a combining acute accent
+      {"\xe6\x97\xa5\xe6\x9c\xac", 4},  // two East Asian wide characters
+      {"\xef\xbc\xa1", 2},              // full-width Latin A
+      {"e\xcc\x81", 1},                 // e and a combining acute accent
       {"caf\xc3\xa9", 4},
-      {"a\x1b[999mb", 7},                // not a colour sequence: three digits
+      {"a\x1b[999mb", 7},  // not a colour sequence: three digits
   };
   for (const Case& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.want) << c.text;
 }
@@ -43,9 +43,10 @@ TEST_F(PrintableTableTest, FillsAllButTheLastColumnAndEndsEveryCellWithThreeSpac
   PrintableTable table(out, {"a", "bbbbbbbbbbb"});
   table.Add({"ccc", "d"});
   table.Print();
+  // "a" filled to the width of "ccc", then three spaces; "d" is in the last column.
   EXPECT_EQ(out.str(),
-            "a  " "   " "bbbbbbbbbbb" "   \n"
-            "ccc" "   " "d" "   \n");
+            "a     bbbbbbbbbbb   \n"
+            "ccc   d   \n");
 }
 
 TEST_F(PrintableTableTest, ColouredCellsAlignOnVisibleText) {
@@ -85,10 +86,10 @@ TEST_F(PrintableTableTest, EmptyHeadersGiveALineOfSpaces) {
   table.Add({"Cluster:", "c1"});
   table.Add({"Key:", "v"});
   table.Print();
-  EXPECT_EQ(out.str(),
-            "           "  "   \n"
-            "Cluster:   c1   \n"
-            "Key:       v   \n");
+  EXPECT_EQ(out.str(), std::string(8 + 3 + 3, ' ') +
+                           "\n"
+                           "Cluster:   c1   \n"
+                           "Key:       v   \n");
 }
 
 TEST_F(PrintableTableTest, SecondPrintKeepsWidthsAndSkipsTheHeader) {

@@ -12,7 +12,8 @@ namespace {
 
 class terminalUI final : public UI {
  public:
-  terminalUI(std::istream& in, std::ostream& out, std::ostream& errOut) : in_(in), out_(out), errOut_(errOut) {}
+  terminalUI(std::istream& in, std::ostream& out, std::ostream& errOut)
+      : in_(in), out_(out), errOut_(errOut) {}
 
   void Ok() override { WriteOut(SuccessColor(i18n::T("OK")) + "\n"); }
   std::unique_ptr<Table> MakeTable(std::vector<std::string> headers) override {

@@ -15,8 +15,10 @@ const Rule (&rules())[3] {
   static const std::string placeholder(kPrivateDataPlaceholder);
   static const Rule all[3] = {
       {RE2(R"re((?m)^(Authorization|X-Auth\S*): .*)re"), R"re(\1: )re" + placeholder},
-      {RE2(R"re((?i)(password|token|apikey|passcode)=[^&]*(&|$))re"), R"re(\1=)re" + placeholder + R"re(\2)re"},
-      {RE2(R"re((?i)"([^"]*(password|token|apikey)[^"_]*)":\s*"[^\,]*")re"), R"re("\1":")re" + placeholder + "\""},
+      {RE2(R"re((?i)(password|token|apikey|passcode)=[^&]*(&|$))re"),
+       R"re(\1=)re" + placeholder + R"re(\2)re"},
+      {RE2(R"re((?i)"([^"]*(password|token|apikey)[^"_]*)":\s*"[^\,]*")re"),
+       R"re("\1":")re" + placeholder + "\""},
   };
   return all;
 }

@@ -61,14 +61,21 @@ TEST(Sanitize, NoSecretSurvivesADump) {
   const std::string secrets[] = {"bearer-secret-1", "refresh-secret-2", "form-secret-3", "json-secret-4"};
   const std::string dump =
       "POST /identity/token HTTP/1.1\r\n"
-      "Authorization: Bearer " + secrets[0] + "\r\n"
-      "X-Auth-Refresh-Token: " + secrets[1] + "\r\n"
+      "Authorization: Bearer " +
+      secrets[0] +
+      "\r\n"
+      "X-Auth-Refresh-Token: " +
+      secrets[1] +
+      "\r\n"
       "Content-Type: application/x-www-form-urlencoded\r\n"
       "\r\n"
-      "grant_type=refresh_token&refresh_token=" + secrets[2] + "&response_type=cloud_iam\n"
+      "grant_type=refresh_token&refresh_token=" +
+      secrets[2] +
+      "&response_type=cloud_iam\n"
       "HTTP/1.1 200 OK\r\n"
       "\r\n"
-      "{\"access_token\":\"" + secrets[3] + "\",\"token_type\":\"Bearer\"}";
+      "{\"access_token\":\"" +
+      secrets[3] + "\",\"token_type\":\"Bearer\"}";
   std::string clean = Sanitize(dump);
   for (const std::string& secret : secrets) EXPECT_EQ(clean.find(secret), std::string::npos) << secret;
   EXPECT_NE(clean.find("\"token_type\":\"Bearer\""), std::string::npos);

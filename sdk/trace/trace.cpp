@@ -38,7 +38,8 @@ Error closeStandardError() {
   int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (devNull < 0) return Error::New(std::string("close /dev/stderr: ") + std::strerror(errno));
   Error error;
-  if (::dup2(devNull, STDERR_FILENO) < 0) error = Error::New(std::string("close /dev/stderr: ") + std::strerror(errno));
+  if (::dup2(devNull, STDERR_FILENO) < 0)
+    error = Error::New(std::string("close /dev/stderr: ") + std::strerror(errno));
   ::close(devNull);
   return error;
 }
