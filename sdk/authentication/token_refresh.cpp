@@ -1,13 +1,43 @@
 #include "sdk/authentication/token_refresh.h"
 
-namespace sdk::authentication {
+#include <cstdlib>
 
-// Placeholder until the token clients land: refreshing fails loudly.
-Result<TokenPair> RefreshIAMTokenPair(const std::string&, const std::string&) {
-  return Error::New("token refresh is not available yet");
+#include "sdk/authentication/iam_client.h"
+#include "sdk/authentication/uaa_client.h"
+
+namespace sdk::authentication {
+namespace {
+
+std::string EnvOr(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : fallback;
 }
-Result<TokenPair> RefreshUAATokenPair(const std::string&, const std::string&) {
-  return Error::New("token refresh is not available yet");
+
+}  // namespace
+
+ClientRegistration DefaultClientRegistration() {
+  return {EnvOr("TARN_IAM_CLIENT_ID", iam::kDefaultClientID), EnvOr("TARN_IAM_CLIENT_SECRET", iam::kDefaultClientSecret)};
+}
+
+Result<TokenPair> RefreshIAMTokenPair(const std::string& iamEndpoint, const std::string& refreshToken) {
+  return RefreshIAMTokenPair(iamEndpoint, refreshToken, DefaultClientRegistration());
+}
+
+Result<TokenPair> RefreshIAMTokenPair(const std::string& iamEndpoint, const std::string& refreshToken,
+                                      const ClientRegistration& client) {
+  if (iamEndpoint.empty()) return Error::New("IAM endpoint is not set");
+  iam::Config config = iam::DefaultConfig(iamEndpoint);
+  config.ClientID = client.ClientID;
+  config.ClientSecret = client.ClientSecret;
+  auto token = iam::NewClient(config, rest::NewClient()).GetToken(RefreshTokenRequest(refreshToken));
+  if (!token.ok()) return token.error();
+  return TokenPair{token->TokenType, token->AccessToken, token->RefreshToken};
+}
+
+Result<TokenPair> RefreshUAATokenPair(const std::string& uaaEndpoint, const std::string& refreshToken) {
+  auto token = uaa::NewClient(uaa::DefaultConfig(uaaEndpoint), rest::NewClient()).GetToken(RefreshTokenRequest(refreshToken));
+  if (!token.ok()) return token.error();
+  return TokenPair{token->TokenType, token->AccessToken, token->RefreshToken};
 }
 
 }  // namespace sdk::authentication

@@ -14,8 +14,23 @@ struct TokenPair {
   std::string RefreshToken;
 };
 
-// POSTs grant_type=refresh_token to the identity provider at iamEndpoint.
+// The host tool's registration at the identity provider.
+struct ClientRegistration {
+  std::string ClientID;
+  std::string ClientSecret;
+};
+
+// TARN_IAM_CLIENT_ID and TARN_IAM_CLIENT_SECRET when set, else the built-in
+// defaults. A caller with the plug-in store at hand reads the settings
+// "iam-client-id" and "iam-client-secret" itself and passes them.
+ClientRegistration DefaultClientRegistration();
+
+// POSTs grant_type=refresh_token to the identity provider at iamEndpoint
+// through the process-wide HTTP client. An empty endpoint fails with
+// "IAM endpoint is not set"; the provider's errors come back mapped.
 Result<TokenPair> RefreshIAMTokenPair(const std::string& iamEndpoint, const std::string& refreshToken);
+Result<TokenPair> RefreshIAMTokenPair(const std::string& iamEndpoint, const std::string& refreshToken,
+                                      const ClientRegistration& client);
 // The same against the UAA server at uaaEndpoint.
 Result<TokenPair> RefreshUAATokenPair(const std::string& uaaEndpoint, const std::string& refreshToken);
 

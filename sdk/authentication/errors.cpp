@@ -1,0 +1,23 @@
+#include "sdk/authentication/errors.h"
+
+#include "sdk/i18n/i18n.h"
+
+namespace sdk::authentication {
+
+using sdk::i18n::T;
+
+std::string InvalidTokenError::Message() const { return T("Invalid token: ") + Description; }
+
+std::string InvalidGrantTypeError::Message() const { return T("Invalid grant type: ") + Description; }
+
+std::string ServerError::Message() const {
+  return T("Remote server error. Status code: {{.StatusCode}}, error code: {{.ErrorCode}}, message: {{.Message}}",
+           {{"StatusCode", std::to_string(StatusCode)}, {"ErrorCode", ErrorCode}, {"Message", Description}});
+}
+
+std::string ExternalAuthenticationError::Message() const {
+  return T("External authentication failed. Error code: {{.ErrorCode}}, message: {{.Message}}",
+           {{"ErrorCode", ErrorCode}, {"Message", ErrorMessage}});
+}
+
+}  // namespace sdk::authentication

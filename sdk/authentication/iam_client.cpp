@@ -1,0 +1,113 @@
+#include "sdk/authentication/iam_client.h"
+
+#include "sdk/authentication/base64.h"
+#include "sdk/authentication/errors.h"
+#include "sdk/rest/json.h"
+
+namespace sdk::authentication::iam {
+
+Config DefaultConfig(const std::string& iamEndpoint) {
+  return Config{iamEndpoint, iamEndpoint + "/identity/token", kDefaultClientID, kDefaultClientSecret, "cf", ""};
+}
+
+Client NewClient(Config config, rest::Client client) { return Client(std::move(config), std::move(client)); }
+
+Result<Token> Client::GetToken(const TokenRequest& request) const {
+  rest::Values form;
+  request.SetValue(form);
+  for (const std::string& type : request.ResponseTypes()) {
+    if (type == "uaa") {
+      form["uaa_client_id"] = {config_.UAAClientID};
+      form["uaa_client_secret"] = {config_.UAAClientSecret};
+      break;
+    }
+  }
+  if (request.ResponseTypes().empty()) form["response_type"] = {"cloud_iam"};
+
+  std::string url = config_.TokenEndpoint.empty() ? config_.IAMEndpoint + "/identity/token" : config_.TokenEndpoint;
+  rest::Request post = rest::PostRequest(url);
+  post.Set("Authorization", "Basic " + Base64Encode(config_.ClientID + ":" + config_.ClientSecret));
+  for (const auto& [name, values] : form) {
+    for (const std::string& value : values) post.Field(name, value);
+  }
+  Token token;
+  rest::Into target(token);
+  rest::Reply reply = client_.Do(post, &target, nullptr);
+  if (reply.error) return MapError(reply.error);
+  return token;
+}
+
+Result<Endpoint> Client::GetEndpoint() const {
+  Endpoint endpoint;
+  rest::Into target(endpoint);
+  rest::Reply reply =
+      client_.Do(rest::GetRequest(config_.IAMEndpoint + "/identity/.well-known/openid-configuration"), &target, nullptr);
+  if (reply.error) return MapError(reply.error);
+  return endpoint;
+}
+
+Error MapError(const Error& err) {
+  const auto* response = err.As<rest::ErrorResponse>();
+  if (response == nullptr) return err;
+  ErrorBody body;
+  try {
+    if (FromJSON(nlohmann::json::parse(response->Body), body)) return err;
+  } catch (const nlohmann::json::exception&) {
+    return err;
+  }
+  if (body.ErrorCode.empty()) return err;
+  if (body.ErrorCode == "VEXANIM0400E") {
+    return Error::Make<ExternalAuthenticationError>(body.RequirementCode, body.RequirementError);
+  }
+  if (body.ErrorCode == "VEXANIM0407E") return Error::Make<InvalidTokenError>(body.Description());
+  if (body.ErrorCode == "VEXANIM0408E") return Error::Make<RefreshTokenExpiryError>(body.Description());
+  return Error::Make<ServerError>(response->StatusCode, body.ErrorCode, body.Description());
+}
+
+Error FromJSON(const nlohmann::json& value, Token& out) {
+  return rest::JSONObject(value, "Token")
+      .Field("access_token", out.AccessToken)
+      .Field("refresh_token", out.RefreshToken)
+      .Field("token_type", out.TokenType)
+      .Field("scope", out.Scope)
+      .Field("expiration", out.Expiry)
+      .Field("uaa_token", out.UAAToken)
+      .Field("uaa_refresh_token", out.UAARefreshToken)
+      .Done();
+}
+
+Error FromJSON(const nlohmann::json& value, Endpoint& out) {
+  return rest::JSONObject(value, "Endpoint")
+      .Field("authorization_endpoint", out.AuthorizationEndpoint)
+      .Field("token_endpoint", out.TokenEndpoint)
+      .Field("passcode_endpoint", out.PasscodeEndpoint)
+      .Done();
+}
+
+namespace {
+
+struct Requirements {
+  std::string Code;
+  std::string Error_;
+};
+
+Error FromJSON(const nlohmann::json& value, Requirements& out) {
+  return rest::JSONObject(value, "Requirements").Field("code", out.Code).Field("error", out.Error_).Done();
+}
+
+}  // namespace
+
+Error FromJSON(const nlohmann::json& value, ErrorBody& out) {
+  Requirements requirements;
+  Error err = rest::JSONObject(value, "ErrorBody")
+                  .Field("errorCode", out.ErrorCode)
+                  .Field("errorMessage", out.ErrorMessage)
+                  .Field("errorDetails", out.ErrorDetails)
+                  .Field("requirements", requirements)
+                  .Done();
+  out.RequirementCode = requirements.Code;
+  out.RequirementError = requirements.Error_;
+  return err;
+}
+
+}  // namespace sdk::authentication::iam

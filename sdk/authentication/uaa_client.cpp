@@ -1,0 +1,80 @@
+#include "sdk/authentication/uaa_client.h"
+
+#include "sdk/authentication/base64.h"
+#include "sdk/authentication/errors.h"
+#include "sdk/rest/json.h"
+
+namespace sdk::authentication::uaa {
+namespace {
+
+struct ErrorBody {
+  std::string Code;
+  std::string Description;
+};
+
+Error FromJSON(const nlohmann::json& value, ErrorBody& out) {
+  return rest::JSONObject(value, "ErrorBody").Field("error", out.Code).Field("error_description", out.Description).Done();
+}
+
+}  // namespace
+
+Config DefaultConfig(const std::string& uaaEndpoint) { return Config{uaaEndpoint, "cf", ""}; }
+
+Client NewClient(Config config, rest::Client client) { return Client(std::move(config), std::move(client)); }
+
+Result<Token> Client::GetToken(const TokenRequest& request) const {
+  rest::Values form;
+  request.SetValue(form);
+  if (request.ResponseTypes().empty()) form["response_type"] = {"uaa"};
+  form["scope"] = {""};
+
+  rest::Request post = rest::PostRequest(config_.UAAEndpoint + "/oauth/token");
+  post.Set("Authorization", "Basic " + Base64Encode(config_.ClientID + ":" + config_.ClientSecret));
+  for (const auto& [name, values] : form) {
+    for (const std::string& value : values) post.Field(name, value);
+  }
+  Token token;
+  rest::Into target(token);
+  rest::Reply reply = client_.Do(post, &target, nullptr);
+  if (reply.error) return MapError(reply.error);
+  return token;
+}
+
+Result<Token> Client::ConnectToIAM(const std::string& iamAccessToken) const {
+  TokenRequest request = NewTokenRequest("iam_token");
+  request.SetTokenParam("iam_token", iamAccessToken);
+  return GetToken(request);
+}
+
+Error Client::DisconnectIAM(const std::string& token) const {
+  rest::Request post = rest::PostRequest(config_.UAAEndpoint + "/oauth/token/disconnect");
+  post.Set("Authorization", token);
+  return MapError(client_.Do(post, nullptr, nullptr).error);
+}
+
+Error MapError(const Error& err) {
+  const auto* response = err.As<rest::ErrorResponse>();
+  if (response == nullptr) return err;
+  ErrorBody body;
+  try {
+    if (FromJSON(nlohmann::json::parse(response->Body), body)) return err;
+  } catch (const nlohmann::json::exception&) {
+    return err;
+  }
+  if (body.Code.empty()) return err;
+  if (body.Code == "invalid-token") return Error::Make<InvalidTokenError>(body.Description);
+  if (body.Code == "invalid_grant") return Error::Make<InvalidGrantTypeError>(body.Description);
+  return Error::Make<ServerError>(response->StatusCode, body.Code, body.Description);
+}
+
+Error FromJSON(const nlohmann::json& value, Token& out) {
+  return rest::JSONObject(value, "Token")
+      .Field("access_token", out.AccessToken)
+      .Field("refresh_token", out.RefreshToken)
+      .Field("token_type", out.TokenType)
+      .Field("expires_in", out.ExpiresIn)
+      .Field("scope", out.Scope)
+      .Done();
+}
+
+}  // namespace sdk::authentication::uaa
