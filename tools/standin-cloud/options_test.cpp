@@ -20,20 +20,22 @@ TEST(ParseOptions, DefaultsServeTheReleasedVersionOnAnEphemeralPort) {
   EXPECT_FALSE(options.seed);
   EXPECT_TRUE(options.logRequests);
   EXPECT_TRUE(options.signingKey.empty());
+  EXPECT_EQ(options.clientId, "sr");
+  EXPECT_EQ(options.clientSecret, "sr");
 }
 
 TEST(ParseOptions, ReadsEveryOptionInBothSpellings) {
   StandinOptions options = Parsed({"--port", "8080", "--state=/tmp/s.json", "--seed", "--token-lifetime", "5",
-                                   "--refresh-lifetime=60", "--plugin-version", "1.0.62", "--client-id", "sr",
-                                   "--client-secret=sr", "--fail-next", "503,502:html", "--quiet"});
+                                   "--refresh-lifetime=60", "--plugin-version", "1.0.62", "--client-id", "c1",
+                                   "--client-secret=s1", "--fail-next", "503,502:html", "--quiet"});
   EXPECT_EQ(options.port, 8080);
   EXPECT_EQ(options.statePath, "/tmp/s.json");
   EXPECT_TRUE(options.seed);
   EXPECT_EQ(options.tokenLifetime, 5);
   EXPECT_EQ(options.refreshLifetime, 60);
   EXPECT_EQ(options.pluginVersion, "1.0.62");
-  EXPECT_EQ(options.clientId, "sr");
-  EXPECT_EQ(options.clientSecret, "sr");
+  EXPECT_EQ(options.clientId, "c1");
+  EXPECT_EQ(options.clientSecret, "s1");
   ASSERT_EQ(options.failNext.size(), 2u);
   EXPECT_EQ(options.failNext[0].status, 503);
   EXPECT_TRUE(options.failNext[0].contentType.empty());
@@ -55,7 +57,7 @@ TEST(ParseOptions, RejectsBadValues) {
       {{"--fail-next", "abc"}, "not an HTTP status"},
       {{"--fail-next", "503:xml"}, "unknown fault kind"},
       {{"--fail-next", "99"}, "not an HTTP status"},
-      {{"--client-id", "sr"}, "go together"},
+      {{"--client-id", ""}, "go together"},
       {{"--verbose"}, "unknown option '--verbose'"},
   };
   for (const Case& c : cases) {

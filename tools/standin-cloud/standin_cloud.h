@@ -36,8 +36,10 @@ struct StandinOptions {
   std::int64_t tokenLifetime = 3600;  // seconds
   std::int64_t refreshLifetime = 30 * 24 * 3600;
   std::string pluginVersion = "1.0.61";
-  std::string clientId;      // both empty: any client pair is accepted
-  std::string clientSecret;
+  // The host's client registration the token endpoint checks; both empty:
+  // any well-formed Basic pair is accepted.
+  std::string clientId = "sr";
+  std::string clientSecret = "sr";
   std::string signingKey;    // empty: a random key per start
   std::vector<Fault> failNext;
   bool logRequests = false;  // one line per request on standard error

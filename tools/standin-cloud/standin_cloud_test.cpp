@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "tools/standin-cloud/base64.h"
 
@@ -376,15 +377,25 @@ TEST_F(StandinCloudTest, TokenEndpointErrorsUseIamErrorBodies) {
   EXPECT_EQ(json::parse(expired->body)["errorCode"], "VEXANIM0408E");
 }
 
-TEST_F(StandinCloudTest, ConfiguredClientMustMatch) {
-  StandinOptions options;
-  options.clientId = "sr";
-  options.clientSecret = "s3";
-  Start(options);
+TEST_F(StandinCloudTest, TokenEndpointChecksTheClientPair) {
   httplib::Params form{{"grant_type", "password"}, {"username", "u@x"}, {"password", "p"}, {"response_type", "cloud_iam"}};
-  EXPECT_EQ(Form(form, "sr", "s3")->status, 200);
-  EXPECT_EQ(Form(form, "sr", "sr")->status, 401);
-  EXPECT_EQ(Form(form, "xx", "s3")->status, 401);
+  struct Case {
+    std::string name, registeredId, registeredSecret;
+    std::vector<std::tuple<std::string, std::string, int>> attempts;  // client, secret, status
+  } cases[] = {
+      {"default registration", "sr", "sr", {{"sr", "sr", 200}, {"sr", "xx", 401}, {"xx", "sr", 401}}},
+      {"own registration", "sr", "s3", {{"sr", "s3", 200}, {"sr", "sr", 401}}},
+      {"any client", "", "", {{"sr", "sr", 200}, {"anyone", "", 200}}},
+  };
+  for (const Case& c : cases) {
+    StandinOptions options;
+    options.clientId = c.registeredId;
+    options.clientSecret = c.registeredSecret;
+    Restart(options);
+    for (const auto& [client, secret, status] : c.attempts) {
+      EXPECT_EQ(Form(form, client, secret)->status, status) << c.name << ": " << client << ":" << secret;
+    }
+  }
 }
 
 TEST_F(StandinCloudTest, ListingServesTheConfiguredVersion) {
