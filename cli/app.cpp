@@ -19,8 +19,8 @@ sdk::Error UsageError(const App& app, Context& context, const sdk::Error& error)
   return app.OnUsageError ? app.OnUsageError(context, error) : error;
 }
 
-sdk::Error RunLevel(const App& app, const Level& level, const std::vector<std::string>& words, bool shellComplete,
-                    const Context* parent);
+sdk::Error RunLevel(const App& app, const Level& level, const std::vector<std::string>& words,
+                    bool shellComplete, const Context* parent);
 
 sdk::Error RunCommand(const App& app, const Level& level, const Command& command,
                       const std::vector<std::string>& words, bool shellComplete, const Context* parent) {
@@ -47,8 +47,8 @@ sdk::Error RunCommand(const App& app, const Level& level, const Command& command
   return command.Action(context);
 }
 
-sdk::Error RunLevel(const App& app, const Level& level, const std::vector<std::string>& words, bool shellComplete,
-                    const Context* parent) {
+sdk::Error RunLevel(const App& app, const Level& level, const std::vector<std::string>& words,
+                    bool shellComplete, const Context* parent) {
   const std::vector<FlagPtr>& flags = level.Flags ? *level.Flags : NoFlags();
   sdk::Result<ParsedFlags> parsed = ParseFlags(flags, words, false);
   ParsedFlags values = parsed.ok() ? std::move(parsed.value()) : ParsedFlags{};

@@ -56,7 +56,9 @@ class AppTest : public ::testing::Test {
     app_.Metadata["answer"] = 42;
     app_.Writer = &out_;
     app_.ErrWriter = &err_;
-    app_.CommandNotFound = [this](Context& c, const std::string& word) { notFound_.push_back(c.Name() + "|" + word); };
+    app_.CommandNotFound = [this](Context& c, const std::string& word) {
+      notFound_.push_back(c.Name() + "|" + word);
+    };
     ProcessArgs().clear();
   }
   void TearDown() override { ProcessArgs().clear(); }
@@ -170,7 +172,8 @@ TEST_F(AppTest, ProgramNameIsIgnoredAndEmptyLineShowsAppHelp) {
 TEST_F(AppTest, GroupWithoutSubcommandShowsGroupHelp) {
   ASSERT_FALSE(app_.Run({"prog", "db"}));
   EXPECT_EQ(out_.str(),
-            "NAME:\n   tool db - Database commands.\n\nUSAGE:\n   tool db command [command options] [arguments...]\n"
+            "NAME:\n   tool db - Database commands.\n\nUSAGE:\n   tool db command [command options] "
+            "[arguments...]\n"
             "\nCOMMANDS:\n   list, ls  List things.\n");
   EXPECT_EQ(ran_, "");
 }

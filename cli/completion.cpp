@@ -51,7 +51,8 @@ void PrintCompletions(const Context& context, const Command* command) {
   if (processArgs.size() > 2) {
     const std::string& lastArg = processArgs[processArgs.size() - 2];
     if (!lastArg.empty() && lastArg.front() == '-') {
-      if (context.Level().Flags != nullptr) PrintFlagCandidates(out, lastArg, *context.Level().Flags, processArgs);
+      if (context.Level().Flags != nullptr)
+        PrintFlagCandidates(out, lastArg, *context.Level().Flags, processArgs);
       if (command != nullptr) PrintFlagCandidates(out, lastArg, command->Flags, processArgs);
       out << std::flush;
       return;

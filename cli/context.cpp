@@ -5,7 +5,8 @@
 namespace cli {
 
 Context::Context(const cli::App& app, const cli::Level& level, const cli::Command* command,
-                 const std::vector<FlagPtr>& flags, ParsedFlags parsed, bool shellComplete, const Context* parent)
+                 const std::vector<FlagPtr>& flags, ParsedFlags parsed, bool shellComplete,
+                 const Context* parent)
     : app_(&app),
       level_(&level),
       command_(command),

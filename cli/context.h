@@ -30,8 +30,8 @@ struct Level {
 
 class Context {
  public:
-  Context(const cli::App& app, const cli::Level& level, const cli::Command* command, const std::vector<FlagPtr>& flags,
-          ParsedFlags parsed, bool shellComplete, const Context* parent);
+  Context(const cli::App& app, const cli::Level& level, const cli::Command* command,
+          const std::vector<FlagPtr>& flags, ParsedFlags parsed, bool shellComplete, const Context* parent);
 
   const cli::App& App() const { return *app_; }
   // The level's name ("skyrun nv" or "skyrun nv logging config").

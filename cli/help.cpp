@@ -12,6 +12,7 @@ namespace cli {
 namespace {
 
 void AddCommands(HelpData& data, const std::vector<Command>& commands) {
+  data.HasCommands = !commands.empty();
   for (const Command& command : commands) {
     if (command.Hidden) continue;
     data.VisibleCommands.push_back(&command);
@@ -19,7 +20,8 @@ void AddCommands(HelpData& data, const std::vector<Command>& commands) {
     for (CommandCategory& c : data.VisibleCategories) {
       if (c.Name == command.Category) category = &c;
     }
-    if (category == nullptr) category = &data.VisibleCategories.emplace_back(CommandCategory{command.Category, {}});
+    if (category == nullptr)
+      category = &data.VisibleCategories.emplace_back(CommandCategory{command.Category, {}});
     category->Commands.push_back(&command);
   }
 }
@@ -28,7 +30,7 @@ void AddCommands(HelpData& data, const std::vector<Command>& commands) {
 sdk::Result<std::string> DefaultSubcommandLayout(const HelpData& data, const HelpFuncs& funcs) {
   std::string out = "NAME:\n   " + data.Name + " - " + data.Description + "\n\nUSAGE:\n   " + data.Name +
                     " command [command options] [arguments...]\n";
-  if (!data.VisibleCommands.empty()) {
+  if (data.HasCommands) {
     out += "\nCOMMANDS:\n";
     for (const Command* command : funcs.SortCommands(data.VisibleCommands)) {
       std::string names = command->Name;
@@ -46,7 +48,8 @@ sdk::Result<std::string> DefaultAppLayout(const HelpData& data, const HelpFuncs&
 }
 
 sdk::Result<std::string> DefaultCommandLayout(const HelpData& data, const HelpFuncs&) {
-  std::string out = "NAME:\n   " + data.Name + " - " + data.Description + "\n\nUSAGE:\n   " + data.Usage + "\n";
+  std::string out =
+      "NAME:\n   " + data.Name + " - " + data.Description + "\n\nUSAGE:\n   " + data.Usage + "\n";
   bool heading = false;
   for (const FlagPtr& flag : data.Flags) {
     if (flag->Hidden) continue;
@@ -58,7 +61,8 @@ sdk::Result<std::string> DefaultCommandLayout(const HelpData& data, const HelpFu
 }
 
 HelpFuncs IdentityFuncs() {
-  return HelpFuncs{[](std::vector<CommandCategory> c) { return c; }, [](std::vector<const Command*> c) { return c; }};
+  return HelpFuncs{[](std::vector<CommandCategory> c) { return c; },
+                   [](std::vector<const Command*> c) { return c; }};
 }
 
 void PrintWithIdentity(std::ostream& out, const HelpLayout& layout, const HelpData& data) {
@@ -68,7 +72,8 @@ void PrintWithIdentity(std::ostream& out, const HelpLayout& layout, const HelpDa
 }  // namespace
 
 HelpSettings& Help() {
-  static HelpSettings settings{DefaultAppLayout, DefaultCommandLayout, DefaultSubcommandLayout, PrintWithIdentity};
+  static HelpSettings settings{DefaultAppLayout, DefaultCommandLayout, DefaultSubcommandLayout,
+                               PrintWithIdentity};
   return settings;
 }
 

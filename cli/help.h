@@ -28,6 +28,8 @@ struct HelpData {
   std::string ShortName;
   std::vector<std::string> Aliases;
   std::vector<FlagPtr> Flags;
+  // Whether the subject has sub-commands at all, hidden ones included.
+  bool HasCommands = false;
   // The non-hidden commands.
   std::vector<const Command*> VisibleCommands;
   // Categories holding a non-hidden command, in order of first appearance,

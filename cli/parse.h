@@ -16,7 +16,8 @@ class FlagError final : public sdk::ErrorValue {
  public:
   enum class Kind { kUndefined, kMissingValue, kBadSyntax, kBadBool };
 
-  FlagError(Kind kind, std::string flag, std::string word) : kind_(kind), flag_(std::move(flag)), word_(std::move(word)) {}
+  FlagError(Kind kind, std::string flag, std::string word)
+      : kind_(kind), flag_(std::move(flag)), word_(std::move(word)) {}
 
   std::string Message() const override;
   std::string TypeName() const override { return "*cli.FlagError"; }

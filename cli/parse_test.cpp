@@ -37,7 +37,12 @@ TEST(ParseFlags, AcceptsGoStyleSyntax) {
       {"switch with explicit false", {"--force=false"}, {}, {"false"}, {}, {}},
       {"switch with T", {"-f=T"}, {}, {"true"}, {}, {}},
       {"one-letter name with two dashes", {"--f"}, {}, {"true"}, {}, {}},
-      {"repeated text flag keeps every value", {"-t", "a", "--tag=b", "-t", "c"}, {}, {}, {"a", "b", "c"}, {}},
+      {"repeated text flag keeps every value",
+       {"-t", "a", "--tag=b", "-t", "c"},
+       {},
+       {},
+       {"a", "b", "c"},
+       {}},
       {"flags after positional words", {"x", "--cluster", "c1", "y", "-f"}, {"c1"}, {"true"}, {}, {"x", "y"}},
       {"double dash ends the flags", {"-f", "--", "--cluster", "c1"}, {}, {"true"}, {}, {"--cluster", "c1"}},
       {"single dash is a word", {"-", "-f"}, {}, {"true"}, {}, {"-"}},
@@ -75,7 +80,9 @@ TEST(ParseFlags, RefusesBadWordsNamingTheFlag) {
       {{"-f", "-t"}, FlagError::Kind::kMissingValue, "flag needs an argument: -t"},
       {{"---cluster"}, FlagError::Kind::kBadSyntax, "bad flag syntax: ---cluster"},
       {{"--=x"}, FlagError::Kind::kBadSyntax, "bad flag syntax: --=x"},
-      {{"--force=maybe"}, FlagError::Kind::kBadBool, "invalid boolean value \"maybe\" for -force: parse error"},
+      {{"--force=maybe"},
+       FlagError::Kind::kBadBool,
+       "invalid boolean value \"maybe\" for -force: parse error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

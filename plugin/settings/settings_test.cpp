@@ -96,8 +96,17 @@ TEST(GetResourceTimeout, ParsesDecimalSecondsOrFallsBackTo30) {
     std::int64_t want;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, 30}, {"", 30},  {"10s", 30}, {"0", 0},     {"10", 10},      {"-5", -5},
-      {"+7", 7},          {"+-7", 30}, {" 7", 30}, {"1.5", 30}, {"99999999999999999999", 30},
+      {std::nullopt, 30},
+      {"", 30},
+      {"10s", 30},
+      {"0", 0},
+      {"10", 10},
+      {"-5", -5},
+      {"+7", 7},
+      {"+-7", 30},
+      {" 7", 30},
+      {"1.5", 30},
+      {"99999999999999999999", 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env.value_or("<unset>"));

@@ -118,7 +118,9 @@ class FakePluginContext final : public PluginContext {
   std::string Locale() override { return locale; }
   PluginConfig& GetPluginConfig() override { return config; }
   std::string PluginDirectory() override { return pluginDirectory; }
-  Result<std::string> RefreshIAMToken() override { return Error::New("the fake context cannot refresh tokens"); }
+  Result<std::string> RefreshIAMToken() override {
+    return Error::New("the fake context cannot refresh tokens");
+  }
   std::string Trace() override { return trace; }
   std::string UserEmail() override { return ""; }
   bool VersionCheckEnabled() override { return false; }

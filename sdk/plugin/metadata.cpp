@@ -46,7 +46,8 @@ class RecordText {
     return Field(name, list);
   }
   template <class T>
-  RecordText& Records(const std::string& name, const std::string& elementType, const OptionalList<T>& values) {
+  RecordText& Records(const std::string& name, const std::string& elementType,
+                      const OptionalList<T>& values) {
     FormattedRecord list{"[", "[", "", ""};
     if (!values) {
       list.detailed = "[]" + elementType + "(nil)";
@@ -66,7 +67,8 @@ class RecordText {
   }
 
   FormattedRecord Done() const {
-    return FormattedRecord{"{" + plain_ + "}", "{" + named_ + "}", typeName_ + "{" + detailed_ + "}", typeName_};
+    return FormattedRecord{"{" + plain_ + "}", "{" + named_ + "}", typeName_ + "{" + detailed_ + "}",
+                           typeName_};
   }
 
  private:
@@ -104,7 +106,9 @@ Json RecordsJSON(const OptionalList<T>& values, F toJSON) {
   return array;
 }
 
-Json VersionJSON(const VersionType& v) { return Json{{"Major", v.Major}, {"Minor", v.Minor}, {"Build", v.Build}}; }
+Json VersionJSON(const VersionType& v) {
+  return Json{{"Major", v.Major}, {"Minor", v.Minor}, {"Build", v.Build}};
+}
 
 Json NamespaceJSON(const Namespace& n) {
   return Json{{"ParentName", n.ParentName},
@@ -115,13 +119,20 @@ Json NamespaceJSON(const Namespace& n) {
 }
 
 Json FlagJSON(const Flag& f) {
-  return Json{{"Name", f.Name}, {"Description", f.Description}, {"HasValue", f.HasValue}, {"Hidden", f.Hidden}};
+  return Json{
+      {"Name", f.Name}, {"Description", f.Description}, {"HasValue", f.HasValue}, {"Hidden", f.Hidden}};
 }
 
 Json CommandJSON(const Command& c) {
-  return Json{{"Namespace", c.Namespace},     {"Name", c.Name},   {"Alias", c.Alias},
-              {"Aliases", TextsJSON(c.Aliases)}, {"Description", c.Description}, {"Usage", c.Usage},
-              {"Flags", RecordsJSON(c.Flags, FlagJSON)}, {"Hidden", c.Hidden}, {"Stage", c.Stage}};
+  return Json{{"Namespace", c.Namespace},
+              {"Name", c.Name},
+              {"Alias", c.Alias},
+              {"Aliases", TextsJSON(c.Aliases)},
+              {"Description", c.Description},
+              {"Usage", c.Usage},
+              {"Flags", RecordsJSON(c.Flags, FlagJSON)},
+              {"Hidden", c.Hidden},
+              {"Stage", c.Stage}};
 }
 
 std::vector<std::string> WithAliases(const std::string& name, const OptionalList<std::string>& aliases) {

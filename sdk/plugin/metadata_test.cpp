@@ -36,38 +36,43 @@ PluginMetadata Sample() {
 }
 
 TEST(EncodeMetadata, CompactFieldOrderNullsAndHTMLEscapes) {
-  EXPECT_EQ(EncodeMetadata(Sample()),
-            R"({"Name":"demo","Aliases":["d"],"Version":{"Major":1,"Minor":2,"Build":3},)"
-            R"("MinCliVersion":{"Major":0,"Minor":18,"Build":2},)"
-            R"("Namespaces":[{"ParentName":"","Name":"d x","Aliases":null,"Description":"","Stage":""}],)"
-            R"("Commands":[{"Namespace":"d x","Name":"run","Alias":"","Aliases":null,)"
-            R"("Description":"Run \u003cit\u003e \u0026 \"more\"","Usage":"demo d x run [--force]",)"
-            R"("Flags":[{"Name":"force, f","Description":"Force.","HasValue":false,"Hidden":false}],)"
-            R"("Hidden":false,"Stage":""},)"
-            R"({"Namespace":"d","Name":"bare","Alias":"","Aliases":[],"Description":"","Usage":"","Flags":null,)"
-            R"("Hidden":false,"Stage":""}],)"
-            R"("SDKVersion":{"Major":0,"Minor":0,"Build":0},"DelegateBashCompletion":true})");
+  EXPECT_EQ(
+      EncodeMetadata(Sample()),
+      R"({"Name":"demo","Aliases":["d"],"Version":{"Major":1,"Minor":2,"Build":3},)"
+      R"("MinCliVersion":{"Major":0,"Minor":18,"Build":2},)"
+      R"("Namespaces":[{"ParentName":"","Name":"d x","Aliases":null,"Description":"","Stage":""}],)"
+      R"("Commands":[{"Namespace":"d x","Name":"run","Alias":"","Aliases":null,)"
+      R"("Description":"Run \u003cit\u003e \u0026 \"more\"","Usage":"demo d x run [--force]",)"
+      R"("Flags":[{"Name":"force, f","Description":"Force.","HasValue":false,"Hidden":false}],)"
+      R"("Hidden":false,"Stage":""},)"
+      R"({"Namespace":"d","Name":"bare","Alias":"","Aliases":[],"Description":"","Usage":"","Flags":null,)"
+      R"("Hidden":false,"Stage":""}],)"
+      R"("SDKVersion":{"Major":0,"Minor":0,"Build":0},"DelegateBashCompletion":true})");
 }
 
 TEST(EncodeMetadata, EscapesControlCharactersLineSeparatorsAndBadUTF8) {
   PluginMetadata m;
   m.Name = "a\nb\x01\xE2\x80\xA8\xFF";
   std::string json = EncodeMetadata(m);
-  EXPECT_THAT(json, ::testing::StartsWith(R"({"Name":"a\nb\u0001\u2028)" "\xEF\xBF\xBD" R"(","Aliases":null,)"));
+  EXPECT_THAT(json, ::testing::StartsWith(R"({"Name":"a\nb\u0001\u2028)"
+                                          "\xEF\xBF\xBD"
+                                          R"(","Aliases":null,)"));
 }
 
 TEST(MetadataRecord, ReadableFormsNameEveryField) {
   PluginMetadata m = Sample();
   m.Commands->pop_back();
-  EXPECT_EQ(Sprintf("%+v", m),
-            "{Name:demo Aliases:[d] Version:{Major:1 Minor:2 Build:3} MinCliVersion:{Major:0 Minor:18 Build:2} "
-            "Namespaces:[{ParentName: Name:d x Aliases:[] Description: Stage:}] "
-            "Commands:[{Namespace:d x Name:run Alias: Aliases:[] Description:Run <it> & \"more\" "
-            "Usage:demo d x run [--force] Flags:[{Name:force, f Description:Force. HasValue:false Hidden:false}] "
-            "Hidden:false Stage:}] SDKVersion:{Major:0 Minor:0 Build:0} DelegateBashCompletion:true}");
+  EXPECT_EQ(
+      Sprintf("%+v", m),
+      "{Name:demo Aliases:[d] Version:{Major:1 Minor:2 Build:3} MinCliVersion:{Major:0 Minor:18 Build:2} "
+      "Namespaces:[{ParentName: Name:d x Aliases:[] Description: Stage:}] "
+      "Commands:[{Namespace:d x Name:run Alias: Aliases:[] Description:Run <it> & \"more\" "
+      "Usage:demo d x run [--force] Flags:[{Name:force, f Description:Force. HasValue:false Hidden:false}] "
+      "Hidden:false Stage:}] SDKVersion:{Major:0 Minor:0 Build:0} DelegateBashCompletion:true}");
   EXPECT_EQ(Sprintf("%v", m.Version), "{1 2 3}");
-  EXPECT_EQ(Sprintf("%#v", m.Namespaces->front()),
-            "plugin.Namespace{ParentName:\"\", Name:\"d x\", Aliases:[]string(nil), Description:\"\", Stage:\"\"}");
+  EXPECT_EQ(
+      Sprintf("%#v", m.Namespaces->front()),
+      "plugin.Namespace{ParentName:\"\", Name:\"d x\", Aliases:[]string(nil), Description:\"\", Stage:\"\"}");
   EXPECT_EQ(Sprintf("%T", m), "plugin.PluginMetadata");
 }
 

@@ -1,5 +1,3 @@
-#include "sdk/plugin/plugin.h"
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +5,7 @@
 #include <iostream>
 
 #include "sdk/i18n/i18n.h"
+#include "sdk/plugin/plugin.h"
 
 namespace sdk::plugin {
 namespace {

@@ -1,9 +1,8 @@
-#include "sdk/plugin/plugin.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "sdk/plugin/fake_context.h"
+#include "sdk/plugin/plugin.h"
 
 namespace sdk::plugin {
 namespace {
@@ -34,18 +33,17 @@ class RecordingPlugin : public Plugin {
 
 class StartWithArgsTest : public ::testing::Test {
  protected:
-  Runtime runtime{
-      [this](std::string_view text) {
-        written += text;
-        ++writes;
-      },
-      [this](const std::string& name) {
-        contextName = name;
-        auto context = std::make_shared<FakePluginContext>();
-        context->locale = "fr_FR";
-        return context;
-      },
-      [this](const std::string& locale) { locale_ = locale; }};
+  Runtime runtime{[this](std::string_view text) {
+                    written += text;
+                    ++writes;
+                  },
+                  [this](const std::string& name) {
+                    contextName = name;
+                    auto context = std::make_shared<FakePluginContext>();
+                    context->locale = "fr_FR";
+                    return context;
+                  },
+                  [this](const std::string& locale) { locale_ = locale; }};
   std::string written, contextName, locale_;
   int writes = 0;
   RecordingPlugin plugin;

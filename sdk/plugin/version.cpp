@@ -94,7 +94,8 @@ std::optional<Semver> ParseSemver(std::string_view text) {
   }
   if (std::size_t dash = text.find('-'); dash != std::string_view::npos) {
     for (std::string_view part : SplitAt(text.substr(dash + 1), '.')) {
-      if (!IsIdentifier(part) || (IsDigits(part) && part.size() > 1 && part.front() == '0')) return std::nullopt;
+      if (!IsIdentifier(part) || (IsDigits(part) && part.size() > 1 && part.front() == '0'))
+        return std::nullopt;
       v.Pre.emplace_back(part);
     }
     text = text.substr(0, dash);

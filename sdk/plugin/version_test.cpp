@@ -14,9 +14,10 @@ TEST(CompareVersion, NumbersPositionByPosition) {
     int want;
   };
   const Case cases[] = {
-      {"0.1.1", "0.1.1", 0},  {"0.1.10", "0.1.9", 1}, {"0.1.9", "0.1.10", -1}, {"a.2", "0.1", 1},
-      {"1.0", "1.0.0", 0},    {"0.10.0", "0.9.3", 1}, {"", "0", 0},            {"1.x", "1.0", 0},
-      {"1.-1", "1.0", -1},    {"2", "1.99.99", 1},    {"1.0.0.1", "1.0", 1},
+      {"0.1.1", "0.1.1", 0}, {"0.1.10", "0.1.9", 1}, {"0.1.9", "0.1.10", -1},
+      {"a.2", "0.1", 1},     {"1.0", "1.0.0", 0},    {"0.10.0", "0.9.3", 1},
+      {"", "0", 0},          {"1.x", "1.0", 0},      {"1.-1", "1.0", -1},
+      {"2", "1.99.99", 1},   {"1.0.0.1", "1.0", 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(compareVersion(c.left, c.right), c.want) << c.left << " vs " << c.right;
@@ -29,10 +30,22 @@ TEST(ParseSemver, AcceptsSemanticVersionsOnly) {
     bool ok;
   };
   const Case cases[] = {
-      {"1.0.61", true},       {"0.0.0", true},        {"1.2.3-rc.1", true}, {"1.2.3-rc.1+build.5", true},
-      {"1.2.3+exp.sha", true}, {"1.2", false},        {"1.2.3.4", false},   {"01.2.3", false},
-      {"1.2.3-", false},      {"1.2.3-01", false},    {"1.2.3+", false},    {"v1.2.3", false},
-      {"", false},            {"1.2.3-a..b", false},  {" 1.2.3", false},   {"1.2.x", false},
+      {"1.0.61", true},
+      {"0.0.0", true},
+      {"1.2.3-rc.1", true},
+      {"1.2.3-rc.1+build.5", true},
+      {"1.2.3+exp.sha", true},
+      {"1.2", false},
+      {"1.2.3.4", false},
+      {"01.2.3", false},
+      {"1.2.3-", false},
+      {"1.2.3-01", false},
+      {"1.2.3+", false},
+      {"v1.2.3", false},
+      {"", false},
+      {"1.2.3-a..b", false},
+      {" 1.2.3", false},
+      {"1.2.x", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParseSemver(c.text).has_value(), c.ok) << c.text;
@@ -46,9 +59,9 @@ TEST(ParseSemver, AcceptsSemanticVersionsOnly) {
 }
 
 TEST(Semver, PrecedenceOrder) {
-  const char* ordered[] = {"1.0.0-alpha",      "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
-                           "1.0.0-beta.11",    "1.0.0-rc.1",    "1.0.0",            "1.0.1",      "1.2.0",
-                           "1.10.0",           "2.0.0"};
+  const char* ordered[] = {"1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
+                           "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",       "1.0.0",
+                           "1.0.1",        "1.2.0",         "1.10.0",           "2.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
     auto a = ParseSemver(ordered[i]);
     auto b = ParseSemver(ordered[i + 1]);

@@ -1,0 +1,73 @@
+// The plug-in's flag types: the framework's text flag and switch with the
+// attributes usage lines are built from. Header-only: the shared flag
+// definitions include it without linking the commands.
+#pragma once
+
+#include <string>
+
+#include "cli/flag.h"
+
+namespace plugin::commands {
+
+// Attribute readers, so usage lines need not know the flag type; a flag that
+// answers none of them is not repeatable, not required, ungrouped and shows
+// the default placeholder.
+class Repeatable {
+ public:
+  virtual ~Repeatable() = default;
+  virtual bool Repeated() const = 0;
+};
+
+class Require {
+ public:
+  virtual ~Require() = default;
+  virtual bool Required() const = 0;
+};
+
+class Grouped {
+ public:
+  virtual ~Grouped() = default;
+  virtual std::string Group() const = 0;
+};
+
+// (A class cannot have a member named like itself, hence not "Target".)
+class Targeted {
+ public:
+  virtual ~Targeted() = default;
+  virtual std::string Target() const = 0;
+};
+
+class StringFlag final : public cli::StringFlag,
+                         public Repeatable,
+                         public Require,
+                         public Grouped,
+                         public Targeted {
+ public:
+  bool Repeat = false;
+  // Shown without brackets in usage lines; actions enforce it themselves.
+  bool Require = false;
+  // Exclusive-group identifier; empty for an ungrouped flag.
+  std::string GroupID;
+  // Placeholder after the flag in usage lines; empty for the default one.
+  std::string TargetName;
+
+  bool Repeated() const override { return Repeat; }
+  bool Required() const override { return Require; }
+  std::string Group() const override { return GroupID; }
+  std::string Target() const override { return TargetName; }
+};
+
+class BoolFlag final : public cli::BoolFlag, public Repeatable, public Require, public Grouped {
+ public:
+  bool Repeat = false;
+  bool Require = false;
+  std::string GroupID;
+  // A switch shows no placeholder, so nothing reads this.
+  std::string TargetName;
+
+  bool Repeated() const override { return Repeat; }
+  bool Required() const override { return Require; }
+  std::string Group() const override { return GroupID; }
+};
+
+}  // namespace plugin::commands

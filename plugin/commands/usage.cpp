@@ -1,0 +1,238 @@
+#include "plugin/commands/usage.h"
+
+#include <re2/re2.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "plugin/commands/flags.h"
+#include "plugin/commands/tree.h"
+#include "plugin/i18n/i18n.h"
+#include "sdk/errors/error.h"
+#include "sdk/format/format.h"
+#include "sdk/terminal/colors.h"
+
+namespace plugin::commands {
+namespace {
+
+using plugin::i18n::T;
+
+bool IsRepeated(const cli::Flag& flag) {
+  const auto* f = dynamic_cast<const Repeatable*>(&flag);
+  return f != nullptr && f->Repeated();
+}
+
+bool IsRequired(const cli::Flag& flag) {
+  const auto* f = dynamic_cast<const Require*>(&flag);
+  return f != nullptr && f->Required();
+}
+
+std::string GroupOf(const cli::Flag& flag) {
+  const auto* f = dynamic_cast<const Grouped*>(&flag);
+  return f != nullptr ? f->Group() : std::string();
+}
+
+std::string Join(const std::vector<std::string>& parts, const std::string& separator) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? separator : "") + parts[i];
+  return out;
+}
+
+std::string FlagElement(const cli::Flag& flag) {
+  std::string f = formatFlag(flag);
+  bool repeated = IsRepeated(flag);
+  bool required = IsRequired(flag);
+  if (repeated && required) return sdk::Sprintf("%s [%s ...]", f, f);
+  if (repeated) return sdk::Sprintf("[%s ...]", f);
+  if (required) return f;
+  return sdk::Sprintf("[%s]", f);
+}
+
+std::string StageLabel(const std::string& stage) {
+  if (stage == "beta") return "[" + T("Beta") + "] ";
+  if (stage == "experimental") return "[" + T("Experimental") + "] ";
+  if (stage == "deprecated") {
+    std::string label = "[" + T("Deprecated") + "] ";
+    return sdk::terminal::ColorsOn() ? "\x1b[33m" + label + "\x1b[0m" : label;
+  }
+  return "";
+}
+
+void AnnotateTree(std::vector<cli::Command>& commands) {
+  for (cli::Command& command : commands) {
+    AnnotateTree(command.Subcommands);
+    annotateDescription(command);
+  }
+}
+
+std::optional<std::vector<std::string>> AliasesOrNull(const std::vector<std::string>& aliases) {
+  if (aliases.empty()) return std::nullopt;
+  return aliases;
+}
+
+}  // namespace
+
+std::vector<cli::Command> CLICommands(sdk::plugin::PluginContext* context,
+                                      std::vector<cli::Command> commands) {
+  if (context != nullptr) AnnotateTree(commands);
+  decorateCommands(commands, {}, usageDecorator);
+  std::stable_sort(commands.begin(), commands.end(), NameSorter);
+  return commands;
+}
+
+void decorateCommands(std::vector<cli::Command>& commands, const std::vector<std::string>& path,
+                      const Decorator& decorate) {
+  for (cli::Command& command : commands) {
+    if (command.Subcommands.empty()) {
+      decorate(command, path);
+      continue;
+    }
+    std::vector<std::string> inner = path;
+    inner.push_back(command.Name);
+    decorateCommands(command.Subcommands, inner, decorate);
+  }
+}
+
+void usageDecorator(cli::Command& command, const std::vector<std::string>& path) {
+  if (!command.Usage.empty()) return;
+  std::string usage = "skyrun nv";
+  if (!path.empty()) usage += " " + Join(path, " ");
+  usage += " " + command.Name;
+
+  std::vector<cli::FlagPtr> visible;
+  for (const cli::FlagPtr& flag : command.Flags) {
+    if (!flag->Hidden) visible.push_back(flag);
+  }
+  sortFlags(visible);
+  GroupedFlags grouped = extractGroupedFlags(visible);
+  for (std::size_t i = grouped.count; i < visible.size(); ++i) usage += " " + FlagElement(*visible[i]);
+
+  for (const std::string& key : grouped.keys) {
+    std::vector<std::string> alternatives;
+    for (const auto& [group, flags] : grouped.sets[key]) {
+      std::vector<std::string> rendered;
+      for (const cli::FlagPtr& flag : flags) rendered.push_back(formatFlag(*flag));
+      std::sort(rendered.begin(), rendered.end());
+      alternatives.push_back(Join(rendered, " "));
+    }
+    std::sort(alternatives.begin(), alternatives.end());
+    std::string set = " (" + Join(alternatives, " | ") + ")";
+    if (alternatives.size() < 2)
+      sdk::Fatal("Exclusive flag group must have at least two distinct groups: " + set);
+    usage += set;
+  }
+  command.Usage = std::move(usage);
+}
+
+std::string formatFlag(const cli::Flag& flag) {
+  std::string name = flag.Name.substr(0, flag.Name.find(','));
+  std::string dashed = (name.size() == 1 ? "-" : "--") + name;
+  if (!flag.TakesValue()) return dashed;
+  if (const auto* target = dynamic_cast<const Targeted*>(&flag)) {
+    std::string t = target->Target();
+    if (!t.empty()) return dashed + " " + t;
+  }
+  std::string placeholder = name.substr(name.rfind('-') == std::string::npos ? 0 : name.rfind('-') + 1);
+  for (char& c : placeholder) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return dashed + " " + placeholder;
+}
+
+void sortFlags(std::vector<cli::FlagPtr>& flags) {
+  std::stable_sort(flags.begin(), flags.end(),
+                   [](const cli::FlagPtr& a, const cli::FlagPtr& b) { return a->Name < b->Name; });
+  std::stable_sort(flags.begin(), flags.end(), [](const cli::FlagPtr& a, const cli::FlagPtr& b) {
+    return IsRequired(*a) && !IsRequired(*b);
+  });
+  std::stable_sort(flags.begin(), flags.end(), [](const cli::FlagPtr& a, const cli::FlagPtr& b) {
+    std::string ga = GroupOf(*a);
+    std::string gb = GroupOf(*b);
+    return ga != gb && !ga.empty() && (gb.empty() || ga < gb);
+  });
+}
+
+GroupedFlags extractGroupedFlags(const std::vector<cli::FlagPtr>& flags) {
+  GroupedFlags grouped;
+  for (const cli::FlagPtr& flag : flags) {
+    std::string group = GroupOf(*flag);
+    if (group.empty()) continue;
+    std::size_t blank = group.find(' ');
+    std::string key = blank == std::string::npos ? std::string() : group.substr(0, blank);
+    if (grouped.sets.find(key) == grouped.sets.end()) grouped.keys.push_back(key);
+    grouped.sets[key][group].push_back(flag);
+    ++grouped.count;
+  }
+  std::sort(grouped.keys.begin(), grouped.keys.end());
+  return grouped;
+}
+
+void annotateDescription(cli::Command& command) {
+  command.Description = StageLabel(removeStagePrefix(command)) + command.Description;
+}
+
+std::string removeStagePrefix(cli::Command& command) {
+  static const RE2 kStageMarker(R"(^::(\w+)::.*)");
+  std::string stage;
+  if (!RE2::PartialMatch(command.Category, kStageMarker, &stage)) return "";
+  std::string prefix = "::" + stage + "::";
+  if (command.Category.rfind(prefix, 0) == 0) command.Category.erase(0, prefix.size());
+  return stage;
+}
+
+CommandDefinition GetPluginCommandDefinition(std::vector<cli::Command> commands) {
+  std::vector<cli::Command> prepared = CLICommands(nullptr, std::move(commands));
+  CommandDefinition definition = getPluginCommandDefinition("", prepared);
+  sdk::plugin::Namespace root;
+  root.Name = "nv";
+  root.Aliases = std::vector<std::string>{};
+  root.Description =
+      T("Manage logging and monitoring configurations for Tamsor Cloud Kubernetes Service clusters.");
+  definition.first.push_back(std::move(root));
+  return definition;
+}
+
+CommandDefinition getPluginCommandDefinition(const std::string& namespaceName,
+                                             const std::vector<cli::Command>& commands) {
+  std::string ns = namespaceName.empty() ? "nv" : namespaceName;
+  CommandDefinition definition;
+  auto& [namespaces, hostCommands] = definition;
+  for (const cli::Command& command : commands) {
+    if (command.Subcommands.empty()) {
+      hostCommands.push_back(convertToPluginCommand(ns, command));
+      continue;
+    }
+    std::string full = ns + " " + command.Name;
+    auto [innerNamespaces, innerCommands] = getPluginCommandDefinition(full, command.Subcommands);
+    hostCommands.insert(hostCommands.end(), innerCommands.begin(), innerCommands.end());
+    sdk::plugin::Namespace group;
+    group.Name = full;
+    group.Aliases = AliasesOrNull(command.Aliases);
+    group.Description = command.Description;
+    innerNamespaces.push_back(std::move(group));
+    namespaces.insert(namespaces.end(), innerNamespaces.begin(), innerNamespaces.end());
+  }
+  return definition;
+}
+
+sdk::plugin::Command convertToPluginCommand(const std::string& namespaceName, const cli::Command& command) {
+  std::vector<sdk::plugin::Flag> flags;
+  for (const cli::FlagPtr& flag : command.Flags) {
+    sdk::plugin::Flag f;
+    f.Name = flag->Name;
+    f.Description = flag->Usage;
+    f.HasValue = flag->TakesValue();
+    flags.push_back(std::move(f));
+  }
+  cli::Command copy;  // only the category matters to the stage
+  copy.Category = command.Category;
+  sdk::plugin::Command result;
+  result.Namespace = namespaceName;
+  result.Name = command.Name;
+  result.Aliases = AliasesOrNull(command.Aliases);
+  result.Description = command.Description;
+  result.Usage = command.Usage;
+  result.Flags = std::move(flags);
+  result.Stage = removeStagePrefix(copy);
+  return result;
+}
+
+}  // namespace plugin::commands
