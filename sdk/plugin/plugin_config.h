@@ -23,6 +23,26 @@ struct Typed {
   Error error;
 };
 
+// A typed read found a value it cannot convert.
+class PluginConfigInvalidTypeError final : public ErrorValue {
+ public:
+  PluginConfigInvalidTypeError(std::string key, std::string expectedType, Value value)
+      : Key(std::move(key)), ExpectedType(std::move(expectedType)), StoredValue(std::move(value)) {}
+
+  // "plugin config: invalid type of value for key '<key>', expected type
+  // <type>, but got <type of the stored value>".
+  std::string Message() const override;
+  std::string TypeName() const override { return "*plugin.PluginConfigInvalidTypeError"; }
+
+  std::string Key;
+  std::string ExpectedType;  // "string", "bool", "int", "float", "[]string", ...
+  Value StoredValue;         // for a list or map read, the whole list or map
+};
+
+// The name of a stored value's kind as the invalid-type error prints it:
+// "float64", "string", "bool", "[]interface{}", "map[string]interface{}".
+std::string ValueTypeName(const Value& value);
+
 class PluginConfig {
  public:
   virtual ~PluginConfig() = default;

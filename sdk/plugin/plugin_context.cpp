@@ -1,106 +1,145 @@
-// Placeholder context until the configuration repository lands: environment
-// values work, host-configuration values are empty, the store lives in memory.
 #include "sdk/plugin/plugin_context.h"
 
-#include <cstdlib>
+#include "sdk/configuration/paths.h"
+#include "sdk/plugin/cf_context.h"
+#include "sdk/plugin/context_factory.h"
+#include "sdk/plugin/env.h"
+#include "sdk/plugin/plugin_store.h"
+#include "sdk/plugin/version.h"
 
 namespace sdk::plugin {
 namespace {
 
-std::string FirstEnv(const char* current, const char* older) {
-  for (const char* name : {current, older}) {
-    if (name == nullptr) continue;
-    const char* v = std::getenv(name);
-    if (v != nullptr && *v != '\0') return v;
-  }
-  return "";
+using configuration::Environment;
+using configuration::ReadWriter;
+
+std::string FromEnvironment(const Environment& env, const Env& setting) {
+  std::string value = env.Getenv(setting.current);
+  if (value.empty() && setting.older != nullptr) value = env.Getenv(setting.older);
+  return value;
 }
 
-class MemoryConfig final : public PluginConfig {
+class CFView final : public CFContext {
  public:
-  std::optional<Value> Get(const std::string& key) override {
-    auto it = values_.find(key);
-    if (it == values_.end() || it->second.is_null()) return std::nullopt;
-    return it->second;
+  CFView(configuration::CFConfig& cf, TokenRefresher refresh) : cf_(cf), refresh_(std::move(refresh)) {}
+
+  std::string APIEndpoint() override { return cf_.APIEndpoint(); }
+  std::string APIVersion() override { return cf_.APIVersion(); }
+  configuration::OrganizationFields CurrentOrganization() override { return cf_.CurrentOrganization(); }
+  configuration::SpaceFields CurrentSpace() override { return cf_.CurrentSpace(); }
+  std::string DopplerEndpoint() override { return cf_.DopplerEndpoint(); }
+  bool HasAPIEndpoint() override { return cf_.HasAPIEndpoint(); }
+  bool HasTargetedOrganization() override { return cf_.HasTargetedOrganization(); }
+  bool HasTargetedSpace() override { return cf_.HasTargetedSpace(); }
+  bool IsLoggedIn() override { return cf_.IsLoggedIn(); }
+  std::string UAAEndpoint() override { return cf_.UAAEndpoint(); }
+  std::string UAARefreshToken() override { return cf_.UAARefreshToken(); }
+  std::string UAAToken() override { return cf_.UAAToken(); }
+  std::string UserEmail() override { return cf_.UserEmail(); }
+  std::string UserGUID() override { return cf_.UserGUID(); }
+  std::string Username() override { return cf_.Username(); }
+
+  Result<std::string> RefreshUAAToken() override {
+    if (cf_.APIEndpoint().empty()) return Error::New("CloudFoundry API endpoint is not set");
+    Result<authentication::TokenPair> pair = refresh_(cf_.AuthenticationEndpoint(), cf_.UAARefreshToken());
+    if (!pair.ok()) return pair.error();
+    std::string token = pair->TokenType + " " + pair->AccessToken;
+    cf_.SetUAAToken(token);
+    cf_.SetUAARefreshToken(pair->RefreshToken);
+    return token;
   }
-  Value GetWithDefault(const std::string& key, Value d) override { return Get(key).value_or(std::move(d)); }
-  bool Exists(const std::string& key) override { return Get(key).has_value(); }
-  Error Set(const std::string& key, Value value) override {
-    values_[key] = std::move(value);
-    return {};
-  }
-  Error Erase(const std::string& key) override {
-    values_.erase(key);
-    return {};
-  }
-  Typed<std::string> GetString(const std::string& key) override { return GetStringWithDefault(key, ""); }
-  Typed<std::string> GetStringWithDefault(const std::string& key, std::string d) override {
-    auto v = Get(key);
-    return {v && v->is_string() ? v->get<std::string>() : d, {}};
-  }
-  Typed<bool> GetBool(const std::string& key) override { return GetBoolWithDefault(key, false); }
-  Typed<bool> GetBoolWithDefault(const std::string&, bool d) override { return {d, {}}; }
-  Typed<std::int64_t> GetInt(const std::string& key) override { return GetIntWithDefault(key, 0); }
-  Typed<std::int64_t> GetIntWithDefault(const std::string&, std::int64_t d) override { return {d, {}}; }
-  Typed<double> GetFloat(const std::string& key) override { return GetFloatWithDefault(key, 0); }
-  Typed<double> GetFloatWithDefault(const std::string&, double d) override { return {d, {}}; }
-  Typed<std::vector<std::string>> GetStringSlice(const std::string&) override { return {}; }
-  Typed<std::vector<std::int64_t>> GetIntSlice(const std::string&) override { return {}; }
-  Typed<std::vector<double>> GetFloatSlice(const std::string&) override { return {}; }
-  Typed<std::map<std::string, Value>> GetStringMap(const std::string&) override { return {}; }
-  Typed<std::map<std::string, std::string>> GetStringMapString(const std::string&) override { return {}; }
 
  private:
-  std::map<std::string, Value> values_;
+  configuration::CFConfig& cf_;
+  TokenRefresher refresh_;
 };
 
-class EnvironmentContext final : public PluginContext {
+class HostContext final : public PluginContext {
  public:
-  explicit EnvironmentContext(std::string dir) : dir_(std::move(dir)) {}
-  std::string APIEndpoint() override { return ""; }
-  CFContext& CF() override { Fatal("Cloud Foundry view is not available yet"); }
-  std::string CFEEEnvID() override { return ""; }
-  std::string CLIName() override { return FirstEnv("SKYRUN_CLI", "ZEPHRA_CLI"); }
-  std::string CloudName() override { return ""; }
-  std::string CloudType() override { return ""; }
-  std::string ColorEnabled() override { return FirstEnv("SKYRUN_COLOR", "ZEPHRA_COLOR"); }
-  std::string CommandNamespace() override { return FirstEnv("SKYRUN_PLUGIN_NAMESPACE", "ZEPHRA_PLUGIN_NAMESPACE"); }
-  std::string ConsoleEndpoint() override { return ""; }
-  configuration::Account CurrentAccount() override { return {}; }
-  configuration::Region CurrentRegion() override { return {}; }
-  configuration::ResourceGroup CurrentResourceGroup() override { return {}; }
-  std::int64_t HTTPTimeout() override { return 0; }
-  bool HasAPIEndpoint() override { return false; }
-  bool HasTargetedAccount() override { return false; }
-  bool HasTargetedCF() override { return false; }
-  bool HasTargetedCFEE() override { return false; }
-  bool HasTargetedPublicCF() override { return false; }
-  bool HasTargetedRegion() override { return false; }
-  bool HasTargetedResourceGroup() override { return false; }
-  std::string IAMEndpoint() override { return ""; }
-  std::string IAMRefreshToken() override { return ""; }
-  std::string IAMToken() override { return ""; }
-  std::string QuorlAccountID() override { return ""; }
-  bool IsLoggedIn() override { return false; }
-  bool IsLoggedInWithServiceID() override { return false; }
-  bool IsSSLDisabled() override { return false; }
-  std::string Locale() override { return ""; }
-  PluginConfig& GetPluginConfig() override { return config_; }
-  std::string PluginDirectory() override { return dir_; }
-  Result<std::string> RefreshIAMToken() override { return Error::New("token refresh is not available yet"); }
-  std::string Trace() override { return FirstEnv("SKYRUN_TRACE", "ZEPHRA_TRACE"); }
-  std::string UserEmail() override { return ""; }
-  bool VersionCheckEnabled() override { return true; }
+  HostContext(std::string pluginPath, std::shared_ptr<ReadWriter> rw, const Environment& env,
+              TokenRefreshers refreshers)
+      : rw_(std::move(rw)),
+        cf_(rw_->CFConfig(), std::move(refreshers.uaa)),
+        store_(configuration::JoinPath(pluginPath, "config.json")),
+        pluginPath_(std::move(pluginPath)),
+        env_(env),
+        refreshIAM_(std::move(refreshers.iam)) {}
+
+  // Hosts older than 0.1.1 kept the API endpoint only in the Cloud Foundry file.
+  std::string APIEndpoint() override {
+    return compareVersion(rw_->SDKVersion(), "0.1.1") >= 0 ? rw_->APIEndpoint() : cf_.APIEndpoint();
+  }
+  CFContext& CF() override { return cf_; }
+  std::string CFEEEnvID() override { return rw_->CFEEEnvID(); }
+  std::string CLIName() override { return FromEnvironment(env_, EnvCLIName); }
+  std::string CloudName() override { return rw_->CloudName(); }
+  std::string CloudType() override { return rw_->CloudType(); }
+  std::string ColorEnabled() override { return Overridden(rw_->ColorEnabled(), EnvColor); }
+  std::string CommandNamespace() override { return FromEnvironment(env_, EnvPluginNamespace); }
+  std::string ConsoleEndpoint() override { return rw_->ConsoleEndpoint(); }
+  configuration::Account CurrentAccount() override { return rw_->CurrentAccount(); }
+  configuration::Region CurrentRegion() override { return rw_->CurrentRegion(); }
+  configuration::ResourceGroup CurrentResourceGroup() override { return rw_->CurrentResourceGroup(); }
+  std::int64_t HTTPTimeout() override { return rw_->HTTPTimeout(); }
+  bool HasAPIEndpoint() override { return !APIEndpoint().empty(); }
+  bool HasTargetedAccount() override { return rw_->HasTargetedAccount(); }
+  bool HasTargetedCF() override { return rw_->HasTargetedCF(); }
+  bool HasTargetedCFEE() override { return rw_->HasTargetedCFEE(); }
+  bool HasTargetedPublicCF() override { return rw_->HasTargetedPublicCF(); }
+  bool HasTargetedRegion() override { return rw_->HasTargetedRegion(); }
+  bool HasTargetedResourceGroup() override { return rw_->HasTargetedResourceGroup(); }
+  std::string IAMEndpoint() override { return rw_->IAMEndpoint(); }
+  std::string IAMRefreshToken() override { return rw_->IAMRefreshToken(); }
+  std::string IAMToken() override { return rw_->IAMToken(); }
+  std::string QuorlAccountID() override { return rw_->QuorlAccountID(); }
+  bool IsLoggedIn() override { return rw_->IsLoggedIn(); }
+  bool IsLoggedInWithServiceID() override { return rw_->IsLoggedInWithServiceID(); }
+  bool IsSSLDisabled() override { return rw_->IsSSLDisabled(); }
+  std::string Locale() override { return rw_->Locale(); }
+  PluginConfig& GetPluginConfig() override { return store_; }
+  std::string PluginDirectory() override { return pluginPath_; }
+  std::string Trace() override { return Overridden(rw_->Trace(), EnvTrace); }
+  std::string UserEmail() override { return rw_->UserEmail(); }
+  bool VersionCheckEnabled() override { return !rw_->CheckCLIVersionDisabled(); }
+
+  Result<std::string> RefreshIAMToken() override {
+    std::string endpoint = env_.Getenv("IAM_ENDPOINT");
+    if (endpoint.empty()) endpoint = rw_->IAMEndpoint();
+    if (endpoint.empty()) return Error::New("IAM endpoint is not set");
+    Result<authentication::TokenPair> pair = refreshIAM_(endpoint, rw_->IAMRefreshToken());
+    if (!pair.ok()) return pair.error();
+    std::string token = pair->TokenType + " " + pair->AccessToken;
+    rw_->SetIAMToken(token);
+    rw_->SetIAMRefreshToken(pair->RefreshToken);
+    return token;
+  }
 
  private:
-  std::string dir_;
-  MemoryConfig config_;
+  // The record is read first (and so loaded) even when the environment wins.
+  std::string Overridden(std::string fromRecord, const Env& setting) {
+    std::string fromEnv = FromEnvironment(env_, setting);
+    return fromEnv.empty() ? fromRecord : fromEnv;
+  }
+
+  std::shared_ptr<ReadWriter> rw_;
+  CFView cf_;
+  PluginStore store_;
+  std::string pluginPath_;
+  const Environment& env_;
+  TokenRefresher refreshIAM_;
 };
 
 }  // namespace
 
+std::shared_ptr<PluginContext> CreatePluginContext(std::string pluginPath, std::shared_ptr<ReadWriter> readWriter,
+                                                   const Environment& env, TokenRefreshers refreshers) {
+  return std::make_shared<HostContext>(std::move(pluginPath), std::move(readWriter), env, std::move(refreshers));
+}
+
 std::shared_ptr<PluginContext> InitPluginContext(const std::string& pluginName) {
-  return std::make_shared<EnvironmentContext>(pluginName);
+  auto readWriter = configuration::NewCoreConfig(
+      [](const Error& err) { Fatal("configuration error: " + err.Message()); });
+  return CreatePluginContext(configuration::PluginDir(pluginName), std::move(readWriter));
 }
 
 }  // namespace sdk::plugin
