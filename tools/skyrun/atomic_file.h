@@ -1,8 +1,9 @@
 // Files written whole or not at all.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 
 namespace tools::skyrun {
 

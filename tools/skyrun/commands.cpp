@@ -59,7 +59,8 @@ Flags ParseFlags(const std::vector<std::string>& args, std::size_t first,
     }
     std::string name;
     for (const auto& [longName, shortName] : spec) {
-      if (word == "--" + longName || word == "-" + longName || (!shortName.empty() && word == "-" + shortName)) {
+      if (word == "--" + longName || word == "-" + longName ||
+          (!shortName.empty() && word == "-" + shortName)) {
         name = longName;
       }
     }
@@ -93,7 +94,8 @@ std::string Now() {
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
   std::string stamp = text;
   if (stamp.size() >= 5) stamp.insert(stamp.size() - 2, ":");
-  if (stamp.size() >= 6 && stamp.compare(stamp.size() - 6, 6, "+00:00") == 0) stamp.replace(stamp.size() - 6, 6, "Z");
+  if (stamp.size() >= 6 && stamp.compare(stamp.size() - 6, 6, "+00:00") == 0)
+    stamp.replace(stamp.size() - 6, 6, "Z");
   return stamp;
 }
 
@@ -101,9 +103,10 @@ void PrintTarget(std::ostream& out, const nlohmann::ordered_json& record) {
   nlohmann::json claims = TokenClaims(record["IAMToken"].get<std::string>());
   std::string user = claims.value("email", "");
   const auto& account = record["Account"];
-  std::string accountText = account["GUID"].get<std::string>().empty()
-                                ? "No account targeted"
-                                : account["Name"].get<std::string>() + " (" + account["GUID"].get<std::string>() + ")";
+  std::string accountText =
+      account["GUID"].get<std::string>().empty()
+          ? "No account targeted"
+          : account["Name"].get<std::string>() + " (" + account["GUID"].get<std::string>() + ")";
   out << "API endpoint:   " << record["APIEndpoint"].get<std::string>() << "\n"
       << "Region:         " << record["Region"].get<std::string>() << "\n"
       << "User:           " << (user.empty() ? "Not logged in" : user) << "\n"
@@ -144,8 +147,12 @@ class Skyrun {
 
   int Login(const std::vector<std::string>& args) {
     Flags flags = ParseFlags(args, 1,
-                             {{"endpoint", "a"}, {"user", "u"}, {"password", "p"}, {"region", "r"},
-                              {"client-id", ""}, {"client-secret", ""}});
+                             {{"endpoint", "a"},
+                              {"user", "u"},
+                              {"password", "p"},
+                              {"region", "r"},
+                              {"client-id", ""},
+                              {"client-secret", ""}});
     if (!flags.error.empty()) return Failed(err_, flags.error, 2);
     if (std::string error = LoadConfig(); !error.empty()) return Failed(err_, error);
     auto& record = config_.record();
@@ -166,7 +173,8 @@ class Skyrun {
     nlohmann::json claims = TokenClaims(tokens.accessToken);
     std::string email = claims.value("email", request.user);
     std::string accountId;
-    if (claims.contains("account") && claims["account"].is_object()) accountId = claims["account"].value("bss", "");
+    if (claims.contains("account") && claims["account"].is_object())
+      accountId = claims["account"].value("bss", "");
 
     record["APIEndpoint"] = request.endpoint;
     record["IAMEndpoint"] = request.endpoint;
@@ -240,9 +248,11 @@ class Skyrun {
       return Failed(err_, "The plug-in " + plugin + " did not answer SendMetadata (" + why + ").");
     }
     nlohmann::json metadata = nlohmann::json::parse(answer.out, nullptr, false);
-    if (!metadata.is_object()) return Failed(err_, "The plug-in " + plugin + " sent metadata that is not a JSON object.");
+    if (!metadata.is_object())
+      return Failed(err_, "The plug-in " + plugin + " sent metadata that is not a JSON object.");
     if (std::string needed = NeededHostVersion(metadata); !needed.empty()) {
-      return Failed(err_, "The plug-in " + metadata.value("Name", plugin) + " needs skyrun " + needed + " or later.");
+      return Failed(
+          err_, "The plug-in " + metadata.value("Name", plugin) + " needs skyrun " + needed + " or later.");
     }
 
     auto match = MatchNamespace(metadata, words);
@@ -273,7 +283,8 @@ class Skyrun {
     int needed[3] = {0, 0, 0};
     const char* keys[3] = {"Major", "Minor", "Build"};
     for (int i = 0; i < 3; ++i) {
-      if (minimum.contains(keys[i]) && minimum[keys[i]].is_number_integer()) needed[i] = minimum[keys[i]].get<int>();
+      if (minimum.contains(keys[i]) && minimum[keys[i]].is_number_integer())
+        needed[i] = minimum[keys[i]].get<int>();
     }
     for (int i = 0; i < 3; ++i) {
       if (needed[i] != kHostVersion[i]) {

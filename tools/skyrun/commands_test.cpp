@@ -1,12 +1,11 @@
 #include "tools/skyrun/commands.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -175,7 +174,8 @@ TEST_F(SkyrunTest, LoginWritesTheHostConfiguration) {
 TEST_F(SkyrunTest, LoginAgainKeepsSettingsAndTheEndpoint) {
   const std::string url = StartCloud();
   std::filesystem::create_directories(root_ + "/cfg");
-  std::ofstream(root_ + "/cfg/config.json") << R"({"APIEndpoint": ")" + url + R"(", "Locale": "de_DE", "Trace": "true"})";
+  std::ofstream(root_ + "/cfg/config.json")
+      << R"({"APIEndpoint": ")" + url + R"(", "Locale": "de_DE", "Trace": "true"})";
   Outcome login = Run({"login"});
   ASSERT_EQ(login.status, 0) << login.err;
   json config = ConfigFile();
@@ -242,13 +242,18 @@ TEST_F(SkyrunTest, CommandsReachThePluginBelowTheirNamespace) {
     std::string ns;
     std::vector<std::string> args;
   } cases[] = {
-      {{"nv", "logging", "config", "list", "--cluster", "c1"}, "nv logging config", {"list", "--cluster", "c1"}},
-      {{"nv", "logging", "config", "enable", "private-endpoint", "-f"}, "nv logging config enable",
+      {{"nv", "logging", "config", "list", "--cluster", "c1"},
+       "nv logging config",
+       {"list", "--cluster", "c1"}},
+      {{"nv", "logging", "config", "enable", "private-endpoint", "-f"},
+       "nv logging config enable",
        {"private-endpoint", "-f"}},
       {{"nv", "lg", "config", "ls"}, "nv logging config", {"ls"}},
       {{"nv", "monitoring", "config", "list"}, "nv", {"monitoring", "config", "list"}},
       {{"nv"}, "nv", {}},
-      {{"nv", "logging", "config", "create", "--instance", "a b"}, "nv logging config", {"create", "--instance", "a b"}},
+      {{"nv", "logging", "config", "create", "--instance", "a b"},
+       "nv logging config",
+       {"create", "--instance", "a b"}},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(root_ + "/started");
@@ -262,7 +267,8 @@ TEST_F(SkyrunTest, CommandsReachThePluginBelowTheirNamespace) {
 }
 
 TEST_F(SkyrunTest, ThePluginsExitStatusIsSkyruns) {
-  for (auto [exit, status] : {std::pair<std::string, int>{"0", 0}, {"1", 1}, {"2", 2}, {"3", 3}, {"term", 143}}) {
+  for (auto [exit, status] :
+       {std::pair<std::string, int>{"0", 0}, {"1", 1}, {"2", 2}, {"3", 3}, {"term", 143}}) {
     env_["FAKE_EXIT"] = exit;
     EXPECT_EQ(Run({"nv", "logging", "config", "list"}).status, status) << exit;
   }
@@ -298,10 +304,22 @@ TEST_F(SkyrunTest, PluginProblemsAreReported) {
     std::string message;
   } cases[] = {
       {"unknown word", [] {}, {"clusters"}, "'clusters' is not a registered command"},
-      {"missing plug-in", [&] { env_["SKYRUN_PLUGIN_PATH"] = root_ + "/nowhere"; }, {"nv"}, "was not found at"},
-      {"metadata not JSON", [&] { std::ofstream(root_ + "/metadata.json") << "Name: x"; }, {"nv"}, "not a JSON object"},
-      {"metadata fails", [&] { env_["FAKE_METADATA_EXIT"] = "4"; }, {"nv"}, "did not answer SendMetadata (exit status 4)"},
-      {"host too old", [&] { WritePlugin(root_ + "/plugin", needsNewHost); }, {"nv"}, "needs skyrun 9.1.0 or later"},
+      {"missing plug-in",
+       [&] { env_["SKYRUN_PLUGIN_PATH"] = root_ + "/nowhere"; },
+       {"nv"},
+       "was not found at"},
+      {"metadata not JSON",
+       [&] { std::ofstream(root_ + "/metadata.json") << "Name: x"; },
+       {"nv"},
+       "not a JSON object"},
+      {"metadata fails",
+       [&] { env_["FAKE_METADATA_EXIT"] = "4"; },
+       {"nv"},
+       "did not answer SendMetadata (exit status 4)"},
+      {"host too old",
+       [&] { WritePlugin(root_ + "/plugin", needsNewHost); },
+       {"nv"},
+       "needs skyrun 9.1.0 or later"},
   };
   const Environment original = env_;
   for (const Case& c : cases) {

@@ -1,8 +1,7 @@
 #include "tools/skyrun/host_config.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -59,16 +58,38 @@ TEST_F(HostConfigTest, SaveWritesEveryKeyInRecordOrderPrivately) {
   nlohmann::ordered_json written = nlohmann::ordered_json::parse(text);
   std::vector<std::string> keys;
   for (auto& [key, value] : written.items()) keys.push_back(key);
-  const std::vector<std::string> expected = {
-      "APIEndpoint", "ConsoleEndpoint", "CloudType", "CloudName", "Region", "RegionID", "IAMEndpoint", "IAMToken",
-      "IAMRefreshToken", "Account", "ResourceGroup", "LoginAt", "CFEETargeted", "CFEEEnvID", "PluginRepos",
-      "SSLDisabled", "Locale", "Trace", "ColorEnabled", "HTTPTimeout", "CLIInfoEndpoint", "CheckCLIVersionDisabled",
-      "UsageStatsDisabled", "SDKVersion", "UpdateCheckInterval", "UpdateRetryCheckInterval",
-      "UpdateNotificationInterval"};
+  const std::vector<std::string> expected = {"APIEndpoint",
+                                             "ConsoleEndpoint",
+                                             "CloudType",
+                                             "CloudName",
+                                             "Region",
+                                             "RegionID",
+                                             "IAMEndpoint",
+                                             "IAMToken",
+                                             "IAMRefreshToken",
+                                             "Account",
+                                             "ResourceGroup",
+                                             "LoginAt",
+                                             "CFEETargeted",
+                                             "CFEEEnvID",
+                                             "PluginRepos",
+                                             "SSLDisabled",
+                                             "Locale",
+                                             "Trace",
+                                             "ColorEnabled",
+                                             "HTTPTimeout",
+                                             "CLIInfoEndpoint",
+                                             "CheckCLIVersionDisabled",
+                                             "UsageStatsDisabled",
+                                             "SDKVersion",
+                                             "UpdateCheckInterval",
+                                             "UpdateRetryCheckInterval",
+                                             "UpdateNotificationInterval"};
   EXPECT_EQ(keys, expected);
   EXPECT_EQ(written["Region"], "us-east");
   EXPECT_TRUE(written["PluginRepos"].is_null());
-  EXPECT_EQ(written["ResourceGroup"].dump(), R"({"GUID":"","Name":"","State":"","Default":false,"QuotaID":""})");
+  EXPECT_EQ(written["ResourceGroup"].dump(),
+            R"({"GUID":"","Name":"","State":"","Default":false,"QuotaID":""})");
 }
 
 TEST_F(HostConfigTest, LoadKeepsKnownValuesOfTheRightType) {
@@ -97,7 +118,8 @@ TEST_F(HostConfigTest, SaveReplacesTheFileAndKeepsItsMode) {
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_), std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(HostConfigTest, ANonObjectFileIsAnError) {

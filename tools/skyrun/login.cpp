@@ -10,13 +10,20 @@ namespace {
 
 std::string TransportFailure(httplib::Error error) {
   switch (error) {
-    case httplib::Error::Connection: return "the connection failed";
-    case httplib::Error::ConnectionTimeout: return "the connection timed out";
-    case httplib::Error::Read: return "the reply could not be read";
-    case httplib::Error::Write: return "the request could not be sent";
-    case httplib::Error::SSLConnection: return "the TLS connection failed";
-    case httplib::Error::SSLServerVerification: return "the server's certificate was not accepted";
-    default: return "the request failed (" + httplib::to_string(error) + ")";
+    case httplib::Error::Connection:
+      return "the connection failed";
+    case httplib::Error::ConnectionTimeout:
+      return "the connection timed out";
+    case httplib::Error::Read:
+      return "the reply could not be read";
+    case httplib::Error::Write:
+      return "the request could not be sent";
+    case httplib::Error::SSLConnection:
+      return "the TLS connection failed";
+    case httplib::Error::SSLServerVerification:
+      return "the server's certificate was not accepted";
+    default:
+      return "the request failed (" + httplib::to_string(error) + ")";
   }
 }
 

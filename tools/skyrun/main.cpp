@@ -17,5 +17,6 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
   if (ec) self = argv[0];
-  return tools::skyrun::RunSkyrun(std::vector<std::string>(argv + 1, argv + argc), env, self, std::cout, std::cerr);
+  return tools::skyrun::RunSkyrun(std::vector<std::string>(argv + 1, argv + argc), env, self, std::cout,
+                                  std::cerr);
 }

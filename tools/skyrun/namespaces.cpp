@@ -26,7 +26,8 @@ std::vector<std::string> Texts(const nlohmann::json& list) {
 
 }  // namespace
 
-std::optional<NamespaceMatch> MatchNamespace(const nlohmann::json& metadata, const std::vector<std::string>& words) {
+std::optional<NamespaceMatch> MatchNamespace(const nlohmann::json& metadata,
+                                             const std::vector<std::string>& words) {
   // Namespace name → the words that may stand for its last word.
   std::map<std::string, std::set<std::string>> spellings;
   const nlohmann::json namespaces = metadata.value("Namespaces", nlohmann::json::array());

@@ -2,11 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace tools::skyrun {
 
@@ -18,6 +17,7 @@ struct NamespaceMatch {
 // The longest namespace of the plug-in's metadata whose words lead the command
 // line. Each word may also be an alias of the namespace it names; the
 // plug-in's own aliases count as one-word namespaces.
-std::optional<NamespaceMatch> MatchNamespace(const nlohmann::json& metadata, const std::vector<std::string>& words);
+std::optional<NamespaceMatch> MatchNamespace(const nlohmann::json& metadata,
+                                             const std::vector<std::string>& words);
 
 }  // namespace tools::skyrun

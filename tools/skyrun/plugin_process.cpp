@@ -61,7 +61,8 @@ std::string FindPlugin(const Environment& env, const std::string& selfExe) {
   return (std::filesystem::path(selfExe).parent_path() / kPluginName).string();
 }
 
-Captured RunCaptured(const std::string& program, const std::vector<std::string>& args, const Environment& env) {
+Captured RunCaptured(const std::string& program, const std::vector<std::string>& args,
+                     const Environment& env) {
   Captured result;
   int out[2];
   if (pipe(out) != 0) {
@@ -100,7 +101,8 @@ int RunAttached(const std::string& program, const std::vector<std::string>& args
                 std::string* error) {
   // An interrupt typed at the console reaches the plug-in, which is in the
   // same process group; the host only waits for it to finish.
-  struct sigaction ignore {}, oldInt {}, oldQuit {};
+  struct sigaction ignore {
+  }, oldInt{}, oldQuit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &oldInt);

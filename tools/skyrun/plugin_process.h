@@ -18,7 +18,8 @@ struct Captured {
   std::string error;  // why it could not be started
 };
 // Runs program with its standard output captured; standard error stays the host's.
-Captured RunCaptured(const std::string& program, const std::vector<std::string>& args, const Environment& env);
+Captured RunCaptured(const std::string& program, const std::vector<std::string>& args,
+                     const Environment& env);
 
 // Runs program on the host's own standard streams and returns its exit status
 // (128 + the signal when a signal ended it), or -1 when it could not be started.

@@ -2,9 +2,8 @@
 // host only shows who is logged in.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace tools::skyrun {
 

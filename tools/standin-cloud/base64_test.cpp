@@ -10,8 +10,9 @@ TEST(Base64, KnownVectorsRoundTrip) {
   struct Case {
     std::string bytes, url;
   };
-  for (const Case& c : {Case{"", ""}, Case{"f", "Zg"}, Case{"fo", "Zm8"}, Case{"foo", "Zm9v"}, Case{"foob", "Zm9vYg"},
-                        Case{"fooba", "Zm9vYmE"}, Case{"foobar", "Zm9vYmFy"}, Case{"\xfb\xff", "-_8"}}) {
+  for (const Case& c :
+       {Case{"", ""}, Case{"f", "Zg"}, Case{"fo", "Zm8"}, Case{"foo", "Zm9v"}, Case{"foob", "Zm9vYg"},
+        Case{"fooba", "Zm9vYmE"}, Case{"foobar", "Zm9vYmFy"}, Case{"\xfb\xff", "-_8"}}) {
     EXPECT_EQ(Base64UrlEncode(c.bytes), c.url) << c.bytes;
     EXPECT_EQ(Base64UrlDecode(c.url), c.bytes) << c.url;
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -29,7 +30,8 @@ struct Kind {
   std::string agent;      // short product name
 };
 Kind KindOf(const std::string& type) {
-  if (type == "monitoring") return {"monitoring", "Sysdig", "sysdig-monitor", "sysdig-agent", "access key", "sysdig"};
+  if (type == "monitoring")
+    return {"monitoring", "Sysdig", "sysdig-monitor", "sysdig-agent", "access key", "sysdig"};
   return {"logging", "LogDNA", "logdna", "logdna-agent", "ingestion key", "logdna"};
 }
 
@@ -44,13 +46,14 @@ ServiceError MissingField(const std::string& name, bool query) {
 
 ServiceError ClusterNotFound(const std::string& cluster) {
   return {404, "ClusterNotFound",
-          "The cluster " + Quoted(cluster) + " could not be found. Check the cluster name or ID.", "NotFound", ""};
+          "The cluster " + Quoted(cluster) + " could not be found. Check the cluster name or ID.", "NotFound",
+          ""};
 }
 
 ServiceError ConfigNotFound(const Kind& kind, const std::string& cluster, const std::string& instance) {
   return {404, "ConfigNotFound",
-          "No " + kind.word + " configuration for the instance " + Quoted(instance) + " exists on the cluster " +
-              Quoted(cluster) + ".",
+          "No " + kind.word + " configuration for the instance " + Quoted(instance) +
+              " exists on the cluster " + Quoted(cluster) + ".",
           "NotFound",
           "To list the " + kind.word + " configurations of the cluster, run 'skyrun nv " + kind.word +
               " config list --cluster " + cluster + "'."};
@@ -58,14 +61,16 @@ ServiceError ConfigNotFound(const Kind& kind, const std::string& cluster, const 
 
 ServiceError ConfigExists(const Kind& kind, const std::string& cluster, const std::string& instance) {
   return {409, "ConfigExists",
-          "A " + kind.word + " configuration for the instance " + Quoted(instance) + " already exists on the cluster " +
-              Quoted(cluster) + ".",
+          "A " + kind.word + " configuration for the instance " + Quoted(instance) +
+              " already exists on the cluster " + Quoted(cluster) + ".",
           "Conflict",
-          "To change it, run 'skyrun nv " + kind.word + " config replace --cluster " + cluster + " --instance " +
-              instance + "'."};
+          "To change it, run 'skyrun nv " + kind.word + " config replace --cluster " + cluster +
+              " --instance " + instance + "'."};
 }
 
-ServiceError NoChange(const std::string& description) { return {409, "NoChange", description, "Conflict", ""}; }
+ServiceError NoChange(const std::string& description) {
+  return {409, "NoChange", description, "Conflict", ""};
+}
 
 // The fields of a request body, checked for their JSON types.
 struct Body {
@@ -78,7 +83,8 @@ struct Body {
 };
 
 std::optional<ServiceError> ParseBody(const nlohmann::json& json, Body* body) {
-  if (!json.is_object()) return ServiceError{400, "InvalidBody", "The request body must be a JSON object.", "BadRequest", ""};
+  if (!json.is_object())
+    return ServiceError{400, "InvalidBody", "The request body must be a JSON object.", "BadRequest", ""};
   for (auto [key, target] : {std::pair<const char*, std::string*>{"cluster", &body->cluster},
                              {"instance", &body->instance},
                              {"ingestionKey", &body->ingestionKey},
@@ -86,14 +92,16 @@ std::optional<ServiceError> ParseBody(const nlohmann::json& json, Body* body) {
     auto it = json.find(key);
     if (it == json.end() || it->is_null()) continue;
     if (!it->is_string()) {
-      return ServiceError{400, "InvalidBody", "The field " + Quoted(key) + " must be a string.", "BadRequest", ""};
+      return ServiceError{400, "InvalidBody", "The field " + Quoted(key) + " must be a string.", "BadRequest",
+                          ""};
     }
     *target = it->get<std::string>();
   }
   auto it = json.find("privateEndpoint");
   if (it != json.end() && !it->is_null()) {
     if (!it->is_boolean()) {
-      return ServiceError{400, "InvalidBody", "The field 'privateEndpoint' must be a boolean.", "BadRequest", ""};
+      return ServiceError{400, "InvalidBody", "The field 'privateEndpoint' must be a boolean.", "BadRequest",
+                          ""};
     }
     body->privateEndpoint = it->get<bool>();
     body->hasPrivateEndpoint = true;
@@ -111,7 +119,8 @@ std::vector<Config>::iterator FindInstance(std::vector<Config>& configs, const s
 // Instance IDs are derived from the name so that the same demo always shows the same IDs.
 std::string InstanceIdFor(const std::string& type, const std::string& instance) {
   std::string h = Sha256Hex(type + ":" + instance);
-  return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20, 12);
+  return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" +
+         h.substr(20, 12);
 }
 
 std::string CrnFor(const Kind& kind, const Caller& caller, const std::string& instanceId) {
@@ -125,8 +134,8 @@ std::string KeyFingerprint(const std::string& key, const std::string& instanceId
   return Sha256Hex(key.empty() ? "default-key:" + instanceId : "key:" + key);
 }
 
-Config NewConfig(const std::string& type, const std::string& instance, const std::string& key, bool privateEndpoint,
-                 bool discovered, const Caller& caller) {
+Config NewConfig(const std::string& type, const std::string& instance, const std::string& key,
+                 bool privateEndpoint, bool discovered, const Caller& caller) {
   Kind kind = KindOf(type);
   Config c;
   c.namespaceName = kAgentNamespace;
@@ -143,10 +152,14 @@ Config NewConfig(const std::string& type, const std::string& instance, const std
 }
 
 ordered_json ObsConfigJson(const Config& c) {
-  return ordered_json{{"namespace", c.namespaceName},   {"instanceName", c.instanceName},
-                      {"instanceId", c.instanceId},     {"crn", c.crn},
-                      {"agentKey", c.agentKey},         {"daemonsetName", c.daemonsetName},
-                      {"agentNamespace", c.agentNamespace}, {"privateEndpoint", c.privateEndpoint},
+  return ordered_json{{"namespace", c.namespaceName},
+                      {"instanceName", c.instanceName},
+                      {"instanceId", c.instanceId},
+                      {"crn", c.crn},
+                      {"agentKey", c.agentKey},
+                      {"daemonsetName", c.daemonsetName},
+                      {"agentNamespace", c.agentNamespace},
+                      {"privateEndpoint", c.privateEndpoint},
                       {"discoveredAgent", c.discoveredAgent}};
 }
 
@@ -181,6 +194,13 @@ ConfigStore::ConfigStore(std::string statePath) : statePath_(std::move(statePath
 
 std::string ConfigStore::Load() {
   if (statePath_.empty()) return "";
+  // A state file in a directory that does not exist yet (a fresh demo folder) is fine.
+  std::filesystem::path dir = std::filesystem::path(statePath_).parent_path();
+  std::error_code ec;
+  if (!dir.empty() && !std::filesystem::exists(dir, ec)) {
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return "cannot create " + dir.string() + ": " + ec.message();
+  }
   std::ifstream in(statePath_, std::ios::binary);
   if (!in) {
     struct stat st {};
@@ -231,8 +251,8 @@ ServiceReply ConfigStore::Mutate(Change change) {
   ServiceReply reply = change(copy);
   if (reply.error) return reply;
   if (std::string failure = Save(copy); !failure.empty()) {
-    return ServiceReply::Fail({500, "StateNotSaved", "The configuration could not be stored: " + failure,
-                               "InternalError", ""});
+    return ServiceReply::Fail(
+        {500, "StateNotSaved", "The configuration could not be stored: " + failure, "InternalError", ""});
   }
   clusters_ = std::move(copy);
   return reply;
@@ -263,7 +283,8 @@ ServiceReply ConfigStore::List(const std::string& type, const std::string& clust
   return ServiceReply::Ok(200, std::move(list));
 }
 
-ServiceReply ConfigStore::Show(const std::string& type, const std::string& cluster, const std::string& instance) {
+ServiceReply ConfigStore::Show(const std::string& type, const std::string& cluster,
+                               const std::string& instance) {
   if (cluster.empty()) return ServiceReply::Fail(MissingField("cluster", true));
   if (instance.empty()) return ServiceReply::Fail(MissingField("instance", true));
   std::lock_guard<std::mutex> lock(mutex_);
@@ -310,9 +331,9 @@ ServiceReply ConfigStore::Remove(const std::string& type, const nlohmann::json& 
     std::string name = config->instanceName;
     configs.erase(config);
     return ServiceReply::Ok(
-        200, ordered_json{{"message", "The " + kind.product + " " + kind.word + " configuration for the instance " +
-                                          Quoted(name) + " was removed from the cluster " + Quoted(body.cluster) +
-                                          "."},
+        200, ordered_json{{"message", "The " + kind.product + " " + kind.word +
+                                          " configuration for the instance " + Quoted(name) +
+                                          " was removed from the cluster " + Quoted(body.cluster) + "."},
                           {"level", "info"}});
   });
 }
@@ -329,14 +350,14 @@ ServiceReply ConfigStore::Modify(const std::string& type, const nlohmann::json& 
     auto& configs = it->second.Of(type);
     auto config = FindInstance(configs, body.instance);
     if (config == configs.end()) return ServiceReply::Fail(ConfigNotFound(kind, body.cluster, body.instance));
-    const std::string what = "The " + kind.word + " configuration for the instance " + Quoted(config->instanceName) +
-                             " on the cluster " + Quoted(body.cluster);
+    const std::string what = "The " + kind.word + " configuration for the instance " +
+                             Quoted(config->instanceName) + " on the cluster " + Quoted(body.cluster);
 
     // A body with neither a new instance nor a key switches the endpoint.
     if (body.newInstance.empty() && body.ingestionKey.empty()) {
       if (config->privateEndpoint == body.privateEndpoint) {
-        return ServiceReply::Fail(NoChange(what + " already uses the " + EndpointWord(body.privateEndpoint) +
-                                           " endpoint."));
+        return ServiceReply::Fail(
+            NoChange(what + " already uses the " + EndpointWord(body.privateEndpoint) + " endpoint."));
       }
       config->privateEndpoint = body.privateEndpoint;
       return ServiceReply::Ok(200, ObsConfigJson(*config));
@@ -365,7 +386,8 @@ ServiceReply ConfigStore::Modify(const std::string& type, const nlohmann::json& 
   });
 }
 
-ServiceReply ConfigStore::Discover(const std::string& type, const nlohmann::json& json, const Caller& caller) {
+ServiceReply ConfigStore::Discover(const std::string& type, const nlohmann::json& json,
+                                   const Caller& caller) {
   Body body;
   if (auto error = ParseBody(json, &body)) return ServiceReply::Fail(*error);
   if (body.cluster.empty()) return ServiceReply::Fail(MissingField("cluster", false));
@@ -374,7 +396,8 @@ ServiceReply ConfigStore::Discover(const std::string& type, const nlohmann::json
     if (it == clusters.end()) return ServiceReply::Fail(ClusterNotFound(body.cluster));
     Kind kind = KindOf(type);
     // Without an instance the agent found on the cluster names its own.
-    std::string instance = body.instance.empty() ? body.cluster + "-" + kind.agent + "-discovered" : body.instance;
+    std::string instance =
+        body.instance.empty() ? body.cluster + "-" + kind.agent + "-discovered" : body.instance;
     auto& configs = it->second.Of(type);
     if (FindInstance(configs, instance) != configs.end()) {
       return ServiceReply::Fail(ConfigExists(kind, body.cluster, instance));

@@ -66,7 +66,8 @@ TokenReply IdentityProvider::Token(const std::map<std::string, std::string>& for
   const std::string grantType = Field(form, "grant_type");
   if (grantType.empty()) return IamError(400, "VEXANIM0109E", "Provided parameter 'grant_type' is missing.");
   const std::string responseType = Field(form, "response_type");
-  if (responseType.empty()) return IamError(400, "VEXANIM0109E", "Provided parameter 'response_type' is missing.");
+  if (responseType.empty())
+    return IamError(400, "VEXANIM0109E", "Provided parameter 'response_type' is missing.");
   if (!ListsCloudIam(responseType)) {
     return IamError(400, "VEXANIM0104E", "Provided response_type '" + responseType + "' is not supported.");
   }
@@ -82,12 +83,14 @@ TokenReply IdentityProvider::Token(const std::map<std::string, std::string>& for
   }
   if (grantType == "refresh_token") {
     const std::string refreshToken = Field(form, "refresh_token");
-    if (refreshToken.empty()) return IamError(400, "VEXANIM0109E", "Provided parameter 'refresh_token' is missing.");
+    if (refreshToken.empty())
+      return IamError(400, "VEXANIM0109E", "Provided parameter 'refresh_token' is missing.");
     std::string user;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       auto it = refreshTokens_.find(refreshToken);
-      if (it == refreshTokens_.end()) return IamError(400, "VEXANIM0407E", "Provided refresh token is invalid.");
+      if (it == refreshTokens_.end())
+        return IamError(400, "VEXANIM0407E", "Provided refresh token is invalid.");
       if (it->second.expires < clock_()) {
         return IamError(400, "VEXANIM0408E", "Provided refresh token is expired.",
                         "The refresh token has expired. Log in again with 'skyrun login'.");

@@ -63,11 +63,14 @@ TEST(ParseOptions, RejectsBadValues) {
   for (const Case& c : cases) {
     ParsedOptions parsed = ParseOptions(c.args);
     ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.args[0];
-    EXPECT_NE(std::get<std::string>(parsed).find(c.error), std::string::npos) << std::get<std::string>(parsed);
+    EXPECT_NE(std::get<std::string>(parsed).find(c.error), std::string::npos)
+        << std::get<std::string>(parsed);
   }
 }
 
-TEST(ParseOptions, HelpWins) { EXPECT_TRUE(std::holds_alternative<HelpRequested>(ParseOptions({"--seed", "--help"}))); }
+TEST(ParseOptions, HelpWins) {
+  EXPECT_TRUE(std::holds_alternative<HelpRequested>(ParseOptions({"--seed", "--help"})));
+}
 
 }  // namespace
 }  // namespace tools::standin

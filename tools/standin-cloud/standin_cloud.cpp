@@ -45,13 +45,20 @@ std::string IncidentOf(const httplib::Request& req) {
 
 std::string StatusCode(int status) {
   switch (status) {
-    case 408: return "RequestTimeout";
-    case 429: return "TooManyRequests";
-    case 500: return "InternalError";
-    case 502: return "BadGateway";
-    case 503: return "ServiceUnavailable";
-    case 504: return "GatewayTimeout";
-    default: return "InjectedFault";
+    case 408:
+      return "RequestTimeout";
+    case 429:
+      return "TooManyRequests";
+    case 500:
+      return "InternalError";
+    case 502:
+      return "BadGateway";
+    case 503:
+      return "ServiceUnavailable";
+    case 504:
+      return "GatewayTimeout";
+    default:
+      return "InjectedFault";
   }
 }
 
@@ -66,7 +73,8 @@ std::string Rfc3339(std::time_t t) {
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) !=
+        std::tolower(static_cast<unsigned char>(prefix[i]))) {
       return false;
     }
   }
@@ -151,10 +159,12 @@ void StandinCloud::Routes() {
   server_.Put(kServicePath, service);
   server_.Delete(kServicePath, service);
   server_.Patch(kServicePath, service);
-  server_.Post("/identity/token", [this](const httplib::Request& req, httplib::Response& res) { HandleToken(req, res); });
+  server_.Post("/identity/token",
+               [this](const httplib::Request& req, httplib::Response& res) { HandleToken(req, res); });
   server_.Get(R"(/vexa/list/([^/]+))",
               [this](const httplib::Request& req, httplib::Response& res) { HandleListing(req, res); });
-  server_.Post("/standin/fail", [this](const httplib::Request& req, httplib::Response& res) { HandleFaults(req, res); });
+  server_.Post("/standin/fail",
+               [this](const httplib::Request& req, httplib::Response& res) { HandleFaults(req, res); });
   server_.Get("/standin/health", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"status":"ok"})", "application/json");
   });
@@ -175,10 +185,11 @@ void StandinCloud::Routes() {
 }
 
 std::optional<ServiceError> StandinCloud::CheckAuthorization(const std::string& header,
-                                                              nlohmann::json* claims) const {
+                                                             nlohmann::json* claims) const {
   const std::string recovery = "Log in again with 'skyrun login' and retry.";
   if (header.empty()) {
-    return ServiceError{401, "Unauthorized", "The request has no Authorization header.", "Authentication", recovery};
+    return ServiceError{401, "Unauthorized", "The request has no Authorization header.", "Authentication",
+                        recovery};
   }
   if (!StartsWithNoCase(header, "Bearer ")) {
     return ServiceError{401, "Unauthorized", "The Authorization header does not hold a bearer token.",
@@ -233,7 +244,8 @@ void StandinCloud::HandleService(const httplib::Request& req, httplib::Response&
   if (req.method != method->second) {
     res.set_header("Allow", method->second);
     SendError(res, incident,
-              {405, "MethodNotAllowed", operation + " accepts " + method->second + " requests only.", "BadRequest", ""});
+              {405, "MethodNotAllowed", operation + " accepts " + method->second + " requests only.",
+               "BadRequest", ""});
     return;
   }
 
@@ -283,11 +295,13 @@ void StandinCloud::HandleToken(const httplib::Request& req, httplib::Response& r
 void StandinCloud::HandleListing(const httplib::Request& req, httplib::Response& res) {
   if (req.matches[1] != "norvane-service") {
     SendError(res, IncidentOf(req),
-              {404, "NotFound", "No plug-in named '" + std::string(req.matches[1]) + "' is published.", "NotFound", ""});
+              {404, "NotFound", "No plug-in named '" + std::string(req.matches[1]) + "' is published.",
+               "NotFound", ""});
     return;
   }
   ordered_json listing = ordered_json::array();
-  listing.push_back({{"name", "norvane-service"}, {"version", options_.pluginVersion}, {"updated", startedAt_}});
+  listing.push_back(
+      {{"name", "norvane-service"}, {"version", options_.pluginVersion}, {"updated", startedAt_}});
   res.set_content(listing.dump(), "application/json");
 }
 
@@ -304,10 +318,11 @@ void StandinCloud::HandleFaults(const httplib::Request& req, httplib::Response& 
     faults.push_back(*fault);
   }
   if (!valid) {
-    SendError(res, NewUUID(),
-              {400, "InvalidBody",
-               "Expected a JSON list of statuses or of objects with \"status\", \"contentType\" and \"body\".",
-               "BadRequest", ""});
+    SendError(
+        res, NewUUID(),
+        {400, "InvalidBody",
+         "Expected a JSON list of statuses or of objects with \"status\", \"contentType\" and \"body\".",
+         "BadRequest", ""});
     return;
   }
   QueueFaults(faults);

@@ -2,17 +2,17 @@
 // service, the identity provider's token endpoint and the plug-in listing.
 #pragma once
 
+#include <httplib.h>
+
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <httplib.h>
-#include <nlohmann/json.hpp>
 
 #include "tools/standin-cloud/config_store.h"
 #include "tools/standin-cloud/identity.h"
@@ -40,7 +40,7 @@ struct StandinOptions {
   // any well-formed Basic pair is accepted.
   std::string clientId = "sr";
   std::string clientSecret = "sr";
-  std::string signingKey;    // empty: a random key per start
+  std::string signingKey;  // empty: a random key per start
   std::vector<Fault> failNext;
   bool logRequests = false;  // one line per request on standard error
 };

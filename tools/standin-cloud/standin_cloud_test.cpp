@@ -1,13 +1,12 @@
 #include "tools/standin-cloud/standin_cloud.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -53,13 +52,15 @@ class StandinCloudTest : public ::testing::Test {
   }
   void TearDown() override { StopServer(); }
 
-  httplib::Result Form(const httplib::Params& form, const std::string& client = "sr", const std::string& secret = "sr") {
+  httplib::Result Form(const httplib::Params& form, const std::string& client = "sr",
+                       const std::string& secret = "sr") {
     httplib::Headers headers;
     if (!client.empty()) headers.insert(httplib::make_basic_authentication_header(client, secret));
     return client_->Post("/identity/token", headers, form);
   }
   json Login(const std::string& user = "demo@example.com") {
-    auto res = Form({{"grant_type", "password"}, {"username", user}, {"password", "pw"}, {"response_type", "cloud_iam"}});
+    auto res = Form(
+        {{"grant_type", "password"}, {"username", user}, {"password", "pw"}, {"response_type", "cloud_iam"}});
     EXPECT_TRUE(res && res->status == 200) << (res ? res->body : "no reply");
     return res ? json::parse(res->body) : json();
   }
@@ -82,7 +83,8 @@ class StandinCloudTest : public ::testing::Test {
 };
 
 // Checks an error reply: its status, the record's code and that the record is complete.
-void ExpectError(const httplib::Result& res, int status, const std::string& code, const std::string& what = "") {
+void ExpectError(const httplib::Result& res, int status, const std::string& code,
+                 const std::string& what = "") {
   ASSERT_TRUE(res) << what;
   EXPECT_EQ(res->status, status) << what << ": " << res->body;
   EXPECT_EQ(res->get_header_value("Content-Type"), "application/json") << what;
@@ -101,8 +103,9 @@ TEST_F(StandinCloudTest, ConfigurationLifecycleOverTheSixPaths) {
   const std::string auth = Bearer();
 
   // A cluster the service has never seen is created by the first configuration.
-  auto created = Post(kBase + "/logging/createConfig",
-                      R"({"cluster":"c1","instance":"logs-1","ingestionKey":"secret-key","privateEndpoint":true})", auth);
+  auto created = Post(
+      kBase + "/logging/createConfig",
+      R"({"cluster":"c1","instance":"logs-1","ingestionKey":"secret-key","privateEndpoint":true})", auth);
   ASSERT_TRUE(created);
   ASSERT_EQ(created->status, 201) << created->body;
   json createdBody = json::parse(created->body);
@@ -121,17 +124,20 @@ TEST_F(StandinCloudTest, ConfigurationLifecycleOverTheSixPaths) {
   EXPECT_EQ(config["instanceId"], createdBody["instanceId"]);
   EXPECT_EQ(config["privateEndpoint"], true);
   EXPECT_EQ(config["discoveredAgent"], false);
-  EXPECT_NE(config["crn"].get<std::string>().find(config["instanceId"].get<std::string>()), std::string::npos);
+  EXPECT_NE(config["crn"].get<std::string>().find(config["instanceId"].get<std::string>()),
+            std::string::npos);
   EXPECT_EQ(json::parse(Get(kBase + "/monitoring/getConfigs?cluster=c1", auth)->body), json::array());
 
   // Show by name and by ID.
   auto shown = Get(kBase + "/logging/getConfig?cluster=c1&instance=logs-1", auth);
   ASSERT_EQ(shown->status, 200);
   EXPECT_EQ(json::parse(shown->body), config);
-  auto byId = Get(kBase + "/logging/getConfig?cluster=c1&instance=" + config["instanceId"].get<std::string>(), auth);
+  auto byId =
+      Get(kBase + "/logging/getConfig?cluster=c1&instance=" + config["instanceId"].get<std::string>(), auth);
   EXPECT_EQ(byId->status, 200);
 
-  auto publicEndpoint = Post(kBase + "/logging/modifyConfig", R"({"cluster":"c1","instance":"logs-1"})", auth);
+  auto publicEndpoint =
+      Post(kBase + "/logging/modifyConfig", R"({"cluster":"c1","instance":"logs-1"})", auth);
   ASSERT_EQ(publicEndpoint->status, 200) << publicEndpoint->body;
   EXPECT_EQ(json::parse(publicEndpoint->body)["privateEndpoint"], false);
 
@@ -160,7 +166,8 @@ TEST_F(StandinCloudTest, ErrorRepliesNameTheProblem) {
   options.seed = true;  // demo holds demo-logdna and demo-sysdig
   Start(options);
   const std::string auth = Bearer();
-  ASSERT_EQ(Post(kBase + "/logging/createConfig", R"({"cluster":"demo","instance":"other"})", auth)->status, 201);
+  ASSERT_EQ(Post(kBase + "/logging/createConfig", R"({"cluster":"demo","instance":"other"})", auth)->status,
+            201);
 
   struct Case {
     std::string method, path, body;
@@ -175,7 +182,8 @@ TEST_F(StandinCloudTest, ErrorRepliesNameTheProblem) {
       {"GET", "/monitoring/getConfig?cluster=demo&instance=demo-logdna", "", 404, "ConfigNotFound"},
       {"POST", "/logging/createConfig", R"({"instance":"x"})", 400, "MissingField"},
       {"POST", "/logging/createConfig", R"({"cluster":"demo"})", 400, "MissingField"},
-      {"POST", "/logging/createConfig", R"({"cluster":"demo","instance":"demo-logdna"})", 409, "ConfigExists"},
+      {"POST", "/logging/createConfig", R"({"cluster":"demo","instance":"demo-logdna"})", 409,
+       "ConfigExists"},
       {"POST", "/logging/createConfig", R"({"cluster":7,"instance":"x"})", 400, "InvalidBody"},
       {"POST", "/logging/createConfig", R"({"cluster":"demo","instance":"x","privateEndpoint":"yes"})", 400,
        "InvalidBody"},
@@ -186,10 +194,10 @@ TEST_F(StandinCloudTest, ErrorRepliesNameTheProblem) {
       {"POST", "/logging/removeConfig", R"({"cluster":"demo","instance":"nothing"})", 404, "ConfigNotFound"},
       {"POST", "/logging/modifyConfig", R"({"cluster":"demo","instance":"nothing"})", 404, "ConfigNotFound"},
       {"POST", "/logging/modifyConfig", R"({"cluster":"demo","instance":"demo-logdna"})", 409, "NoChange"},
-      {"POST", "/logging/modifyConfig", R"({"cluster":"demo","instance":"demo-logdna","newInstance":"demo-logdna"})",
-       409, "NoChange"},
-      {"POST", "/logging/modifyConfig", R"({"cluster":"demo","instance":"demo-logdna","newInstance":"other"})", 409,
-       "ConfigExists"},
+      {"POST", "/logging/modifyConfig",
+       R"({"cluster":"demo","instance":"demo-logdna","newInstance":"demo-logdna"})", 409, "NoChange"},
+      {"POST", "/logging/modifyConfig",
+       R"({"cluster":"demo","instance":"demo-logdna","newInstance":"other"})", 409, "ConfigExists"},
       {"POST", "/logging/discoverAgent", R"({"instance":"x"})", 400, "MissingField"},
       {"POST", "/logging/discoverAgent", R"({"cluster":"nowhere"})", 404, "ClusterNotFound"},
       {"POST", "/logging/discoverAgent", R"({"cluster":"demo","instance":"other"})", 409, "ConfigExists"},
@@ -211,14 +219,16 @@ TEST_F(StandinCloudTest, NotFoundRepliesSuggestACommand) {
   Start();
   auto res = Get(kBase + "/monitoring/getConfig?cluster=demo&instance=gone", Bearer());
   ExpectError(res, 404, "ConfigNotFound");
-  EXPECT_EQ(json::parse(res->body)["recoveryCLI"],
-            "To list the monitoring configurations of the cluster, run 'skyrun nv monitoring config list --cluster "
-            "demo'.");
+  EXPECT_EQ(
+      json::parse(res->body)["recoveryCLI"],
+      "To list the monitoring configurations of the cluster, run 'skyrun nv monitoring config list --cluster "
+      "demo'.");
 }
 
 TEST_F(StandinCloudTest, IncidentIdIsTheCallersRequestId) {
   Start();
-  httplib::Headers headers{{"Authorization", Bearer()}, {"X-Request-ID", "0f8e2f46-7a2b-4c1d-9e3f-1a2b3c4d5e6f"}};
+  httplib::Headers headers{{"Authorization", Bearer()},
+                           {"X-Request-ID", "0f8e2f46-7a2b-4c1d-9e3f-1a2b3c4d5e6f"}};
   auto res = client_->Get((kBase + "/logging/getConfigs?cluster=nowhere").c_str(), headers);
   ASSERT_TRUE(res);
   EXPECT_EQ(json::parse(res->body)["incidentID"], "0f8e2f46-7a2b-4c1d-9e3f-1a2b3c4d5e6f");
@@ -227,7 +237,8 @@ TEST_F(StandinCloudTest, IncidentIdIsTheCallersRequestId) {
 TEST_F(StandinCloudTest, ReplaceNeedsAChangeOfKeyOrInstance) {
   Start();
   const std::string auth = Bearer();
-  ASSERT_EQ(Post(kBase + "/monitoring/createConfig", R"({"cluster":"demo","instance":"m1","ingestionKey":"k1"})", auth)
+  ASSERT_EQ(Post(kBase + "/monitoring/createConfig",
+                 R"({"cluster":"demo","instance":"m1","ingestionKey":"k1"})", auth)
                 ->status,
             201);
   const std::string sameKey = R"({"cluster":"demo","instance":"m1","ingestionKey":"k1"})";
@@ -340,20 +351,42 @@ TEST_F(StandinCloudTest, TokenEndpointErrorsUseIamErrorBodies) {
     int status;
     std::string code;
   } cases[] = {
-      {"no client", {{"grant_type", "refresh_token"}, {"refresh_token", refresh}, {"response_type", "cloud_iam"}}, "",
-       401, "VEXANIM0301E"},
+      {"no client",
+       {{"grant_type", "refresh_token"}, {"refresh_token", refresh}, {"response_type", "cloud_iam"}},
+       "",
+       401,
+       "VEXANIM0301E"},
       {"no grant type", {{"response_type", "cloud_iam"}}, "sr", 400, "VEXANIM0109E"},
-      {"no response type", {{"grant_type", "refresh_token"}, {"refresh_token", refresh}}, "sr", 400, "VEXANIM0109E"},
-      {"uaa only", {{"grant_type", "refresh_token"}, {"refresh_token", refresh}, {"response_type", "uaa"}}, "sr", 400,
+      {"no response type",
+       {{"grant_type", "refresh_token"}, {"refresh_token", refresh}},
+       "sr",
+       400,
+       "VEXANIM0109E"},
+      {"uaa only",
+       {{"grant_type", "refresh_token"}, {"refresh_token", refresh}, {"response_type", "uaa"}},
+       "sr",
+       400,
        "VEXANIM0104E"},
-      {"no refresh token", {{"grant_type", "refresh_token"}, {"response_type", "cloud_iam"}}, "sr", 400, "VEXANIM0109E"},
+      {"no refresh token",
+       {{"grant_type", "refresh_token"}, {"response_type", "cloud_iam"}},
+       "sr",
+       400,
+       "VEXANIM0109E"},
       {"unknown refresh token",
-       {{"grant_type", "refresh_token"}, {"refresh_token", "made-up"}, {"response_type", "cloud_iam"}}, "sr", 400,
+       {{"grant_type", "refresh_token"}, {"refresh_token", "made-up"}, {"response_type", "cloud_iam"}},
+       "sr",
+       400,
        "VEXANIM0407E"},
-      {"unknown grant", {{"grant_type", "client_credentials"}, {"response_type", "cloud_iam"}}, "sr", 400,
+      {"unknown grant",
+       {{"grant_type", "client_credentials"}, {"response_type", "cloud_iam"}},
+       "sr",
+       400,
        "VEXANIM0103E"},
       {"no password",
-       {{"grant_type", "password"}, {"username", "a@b"}, {"response_type", "cloud_iam"}}, "sr", 400, "VEXANIM0602E"},
+       {{"grant_type", "password"}, {"username", "a@b"}, {"response_type", "cloud_iam"}},
+       "sr",
+       400,
+       "VEXANIM0602E"},
   };
   for (const Case& c : cases) {
     auto res = Form(c.form, c.client);
@@ -366,19 +399,22 @@ TEST_F(StandinCloudTest, TokenEndpointErrorsUseIamErrorBodies) {
 
   // A malformed Basic header counts as no client at all.
   httplib::Headers headers{{"Authorization", "Basic %%%"}};
-  auto res = client_->Post("/identity/token", headers,
-                           httplib::Params{{"grant_type", "refresh_token"}, {"refresh_token", refresh},
-                                           {"response_type", "cloud_iam"}});
+  auto res = client_->Post(
+      "/identity/token", headers,
+      httplib::Params{
+          {"grant_type", "refresh_token"}, {"refresh_token", refresh}, {"response_type", "cloud_iam"}});
   EXPECT_EQ(json::parse(res->body)["errorCode"], "VEXANIM0301E");
 
   now_ = kStart + 101;
-  auto expired = Form({{"grant_type", "refresh_token"}, {"refresh_token", refresh}, {"response_type", "cloud_iam"}});
+  auto expired =
+      Form({{"grant_type", "refresh_token"}, {"refresh_token", refresh}, {"response_type", "cloud_iam"}});
   EXPECT_EQ(expired->status, 400);
   EXPECT_EQ(json::parse(expired->body)["errorCode"], "VEXANIM0408E");
 }
 
 TEST_F(StandinCloudTest, TokenEndpointChecksTheClientPair) {
-  httplib::Params form{{"grant_type", "password"}, {"username", "u@x"}, {"password", "p"}, {"response_type", "cloud_iam"}};
+  httplib::Params form{
+      {"grant_type", "password"}, {"username", "u@x"}, {"password", "p"}, {"response_type", "cloud_iam"}};
   struct Case {
     std::string name, registeredId, registeredSecret;
     std::vector<std::tuple<std::string, std::string, int>> attempts;  // client, secret, status
@@ -421,7 +457,8 @@ TEST_F(StandinCloudTest, QueuedFaultsAnswerTheNextServiceRequests) {
   const std::string path = kBase + "/logging/getConfigs?cluster=demo";
 
   auto queued = client_->Post("/standin/fail", R"([503, {"status":502,"contentType":"text/html"},
-      {"status":429,"contentType":"text/plain","body":"slow down"}])", "application/json");
+      {"status":429,"contentType":"text/plain","body":"slow down"}])",
+                              "application/json");
   ASSERT_TRUE(queued);
   EXPECT_EQ(json::parse(queued->body)["queued"], 4);
 
@@ -467,8 +504,8 @@ TEST_F(StateFileTest, ConfigurationsSurviveARestart) {
   StandinOptions options;
   options.statePath = path_;
   Start(options);
-  ASSERT_EQ(Post(kBase + "/logging/createConfig", R"({"cluster":"c9","instance":"keep","ingestionKey":"top-secret"})",
-                 Bearer())
+  ASSERT_EQ(Post(kBase + "/logging/createConfig",
+                 R"({"cluster":"c9","instance":"keep","ingestionKey":"top-secret"})", Bearer())
                 ->status,
             201);
   struct stat st {};
@@ -478,21 +515,22 @@ TEST_F(StateFileTest, ConfigurationsSurviveARestart) {
   EXPECT_NE(state.find("\"keep\""), std::string::npos);
   EXPECT_EQ(state.find("top-secret"), std::string::npos);
   // Only the state file is left in the directory: no temporary files.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()),
+            1);
 
   Restart(options);
   json configs = json::parse(Get(kBase + "/logging/getConfigs?cluster=c9", Bearer())->body);
   ASSERT_EQ(configs.size(), 1u);
   EXPECT_EQ(configs[0]["instanceName"], "keep");
   // The key digest survived, so the same key is still no change.
-  ExpectError(Post(kBase + "/logging/modifyConfig", R"({"cluster":"c9","instance":"keep","ingestionKey":"top-secret"})",
-                   Bearer()),
+  ExpectError(Post(kBase + "/logging/modifyConfig",
+                   R"({"cluster":"c9","instance":"keep","ingestionKey":"top-secret"})", Bearer()),
               409, "NoChange");
 }
 
 TEST_F(StateFileTest, SeedingTwiceAddsTheDemoConfigurationsOnce) {
   StandinOptions options;
-  options.statePath = path_;
+  options.statePath = dir_ + "/new/state.json";  // its directory is made at start
   options.seed = true;
   Start(options);
   Restart(options);

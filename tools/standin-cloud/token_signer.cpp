@@ -15,7 +15,8 @@ TokenSigner::Verified TokenSigner::Verify(std::string_view token, std::int64_t n
   Verified result;
   std::size_t first = token.find('.');
   std::size_t second = first == std::string_view::npos ? first : token.find('.', first + 1);
-  if (second == std::string_view::npos || token.find('.', second + 1) != std::string_view::npos) return result;
+  if (second == std::string_view::npos || token.find('.', second + 1) != std::string_view::npos)
+    return result;
 
   auto header = Base64UrlDecode(token.substr(0, first));
   auto payload = Base64UrlDecode(token.substr(first + 1, second - first - 1));

@@ -9,7 +9,9 @@ namespace {
 
 using Failure = TokenSigner::Failure;
 
-nlohmann::ordered_json Claims(std::int64_t exp) { return {{"sub", "demo@example.com"}, {"iat", 100}, {"exp", exp}}; }
+nlohmann::ordered_json Claims(std::int64_t exp) {
+  return {{"sub", "demo@example.com"}, {"iat", 100}, {"exp", exp}};
+}
 
 TEST(TokenSigner, AcceptsItsOwnTokenUpToTheExpirySecond) {
   TokenSigner signer("key-1");
