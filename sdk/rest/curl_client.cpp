@@ -205,6 +205,14 @@ CurlHTTPClient::CurlHTTPClient(TransportOptions options)
 
 CurlHTTPClient::~CurlHTTPClient() = default;
 
+void CurlHTTPClient::CloseIdleConnections() {
+  std::lock_guard lock(mutex_);
+  // The pool belongs to the multi handle; a fresh one starts empty.
+  if (handles_->multi) curl_multi_cleanup(handles_->multi);
+  handles_->multi = curl_multi_init();
+  if (handles_->multi) curl_multi_setopt(handles_->multi, CURLMOPT_MAXCONNECTS, options_.MaxIdleConns);
+}
+
 Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler) {
   std::lock_guard lock(mutex_);
   auto fail = [&](std::string cause, bool clientLayer = false) {

@@ -43,6 +43,8 @@ class CurlHTTPClient final : public RoundTripper {
   std::chrono::milliseconds Timeout() const { return std::chrono::milliseconds(timeout_.load()); }
 
   const TransportOptions& Options() const { return options_; }
+  // Closes every connection kept for reuse.
+  void CloseIdleConnections();
 
  private:
   struct Handles;

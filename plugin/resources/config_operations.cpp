@@ -1,0 +1,112 @@
+// The seven configuration operations: one service call each.
+#include "model/config.h"
+#include "plugin/resources/endpoint.h"
+#include "sdk/rest/json.h"
+#include "sdk/rest/url.h"
+#include "sdk/trace/sanitize.h"
+#include "sdk/trace/trace.h"
+
+namespace plugin::resources {
+namespace {
+
+using sdk::rest::QueryEscape;
+
+template <class T>
+RequestBody AsBody(const T& record) {
+  return nlohmann::ordered_json(record);
+}
+
+}  // namespace
+
+sdk::Error NorvaneEndpoint::CreateConfig(const std::string& serviceType, const std::string& cluster,
+                                         const std::string& ingestionKey, const std::string& instance,
+                                         bool privateEndpoint) {
+  auto& trace = sdk::trace::Logger();
+  trace.Println("Entering CreateConfig()");
+  std::string shownKey = ingestionKey.empty() ? "" : std::string(sdk::trace::kPrivateDataPlaceholder);
+  trace.Printf("serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s\n", serviceType, cluster, shownKey, instance);
+  model::ConfigBody body{cluster, instance, ingestionKey, privateEndpoint};
+  model::ConfigResponse reply;
+  sdk::rest::Into target(reply);
+  return makeRequest("POST", sdk::Sprintf("/norvane/%s/createConfig", serviceType), AsBody(body), &target).error;
+}
+
+sdk::Result<model::ObsConfigs> NorvaneEndpoint::ListConfig(const std::string& serviceType,
+                                                           const std::string& cluster) {
+  auto& trace = sdk::trace::Logger();
+  trace.Println("Entering ListConfig()");
+  trace.Printf("serviceType=%s, cluster=%s", serviceType, cluster);
+  model::ObsConfigs configs;
+  sdk::rest::Into target(configs);
+  std::string path = sdk::Sprintf("/norvane/%s/getConfigs?cluster=%s", serviceType, QueryEscape(cluster));
+  if (sdk::Error err = makeRequest("GET", path, std::nullopt, &target).error) return err;
+  return configs;
+}
+
+sdk::Result<model::ObsConfig> NorvaneEndpoint::ShowConfig(const std::string& serviceType, const std::string& cluster,
+                                                          const std::string& instance) {
+  auto& trace = sdk::trace::Logger();
+  trace.Println("Entering ShowConfig()");
+  trace.Printf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance);
+  model::ObsConfig config;
+  sdk::rest::Into target(config);
+  std::string path = sdk::Sprintf("/norvane/%s/getConfig?cluster=%s&instance=%s", serviceType, QueryEscape(cluster),
+                                  QueryEscape(instance));
+  if (sdk::Error err = makeRequest("GET", path, std::nullopt, &target).error) return err;
+  return config;
+}
+
+sdk::Result<model::MessageResponse> NorvaneEndpoint::DeleteConfig(const std::string& serviceType,
+                                                                  const std::string& cluster,
+                                                                  const std::string& instance) {
+  auto& trace = sdk::trace::Logger();
+  trace.Println("Entering DeleteConfig()");
+  trace.Printf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance);
+  model::DeleteConfig body{cluster, instance};
+  model::MessageResponse reply;
+  sdk::rest::Into target(reply);
+  sdk::Error err = makeRequest("POST", sdk::Sprintf("/norvane/%s/removeConfig", serviceType), AsBody(body), &target).error;
+  if (err) {
+    trace.Println(reply.Message);
+    trace.Println(reply.Level);
+    return err;
+  }
+  return reply;
+}
+
+sdk::Error NorvaneEndpoint::ReplaceConfig(const std::string& serviceType, const std::string& cluster,
+                                          const std::string& instance, const std::string& newInstance,
+                                          const std::string& ingestionKey) {
+  auto& trace = sdk::trace::Logger();
+  trace.Println("Entering ReplaceConfig()");
+  trace.Printf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance);
+  model::ModifyBody body{cluster, instance, ingestionKey, false, newInstance};
+  model::ObsConfig reply;
+  sdk::rest::Into target(reply);
+  return makeRequest("POST", sdk::Sprintf("/norvane/%s/modifyConfig", serviceType), AsBody(body), &target).error;
+}
+
+sdk::Error NorvaneEndpoint::EnableConfig(const std::string& serviceType, const std::string& cluster,
+                                         const std::string& instance, bool privateEndpoint) {
+  auto& trace = sdk::trace::Logger();
+  trace.Println("Entering EnableConfig()");
+  trace.Printf("serviceType=%s, cluster=%s, instance=%s, privateEndpoint=%s\n", serviceType, cluster, instance,
+               privateEndpoint ? "true" : "false");
+  model::ModifyBody body{cluster, instance, "", privateEndpoint, ""};
+  model::ObsConfig reply;
+  sdk::rest::Into target(reply);
+  return makeRequest("POST", sdk::Sprintf("/norvane/%s/modifyConfig", serviceType), AsBody(body), &target).error;
+}
+
+sdk::Error NorvaneEndpoint::DiscoverAgent(const std::string& serviceType, const std::string& cluster,
+                                          const std::string& instance) {
+  auto& trace = sdk::trace::Logger();
+  trace.Println("Entering DiscoverAgent()");
+  trace.Printf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance);
+  model::DeleteConfig body{cluster, instance};
+  model::ObsConfig reply;
+  sdk::rest::Into target(reply);
+  return makeRequest("POST", sdk::Sprintf("/norvane/%s/discoverAgent", serviceType), AsBody(body), &target).error;
+}
+
+}  // namespace plugin::resources

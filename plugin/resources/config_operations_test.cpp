@@ -1,0 +1,167 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "plugin/resources/endpoint.h"
+#include "plugin/resources/test_support.h"
+#include "sdk/rest/test_server.h"
+
+namespace plugin::resources {
+namespace {
+
+using sdk::rest::testing::ScriptedReply;
+using sdk::rest::testing::TestServer;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class OperationsTest : public testing::ServiceClientTest {
+ protected:
+  void SetUp() override {
+    ServiceClientTest::SetUp();
+    endpoint.BaseURLPath = server.URL();
+    endpoint.APIVersion = "v2";
+    endpoint.Context = protect::Context::Background();
+    protect::RetrierConfig fast;
+    fast.LowerBoundInitialBackoff = 1;
+    fast.UpperBoundInitialBackoff = 2;
+    endpoint.RetryConfig = fast;
+  }
+  // The trace entries written by the operation itself, before makeRequest.
+  std::vector<std::string> OperationTrace() const {
+    std::vector<std::string> out;
+    for (const std::string& e : trace->entries) {
+      if (e.rfind("Entering makeRequest", 0) == 0) break;
+      out.push_back(e);
+    }
+    return out;
+  }
+
+  TestServer server;
+  NorvaneEndpoint endpoint;
+};
+
+// Method, path, exact body and the operation's own trace for each operation.
+TEST_F(OperationsTest, WireFormat) {
+  struct Case {
+    const char* name;
+    std::function<sdk::Error(NorvaneEndpoint&)> call;
+    std::string method;
+    std::string target;
+    std::string body;
+    std::vector<std::string> trace;
+  };
+  const Case cases[] = {
+      {"create with everything",
+       [](NorvaneEndpoint& e) { return e.CreateConfig("logging", "c1", "key-123", "inst", true); }, "POST",
+       "/global/v2/norvane/logging/createConfig",
+       R"({"cluster":"c1","instance":"inst","ingestionKey":"key-123","privateEndpoint":true})",
+       {"Entering CreateConfig()",
+        "serviceType=logging, cluster=c1, ingestionKey=[PRIVATE DATA HIDDEN]  instance=inst\n"}},
+      {"create without key, public",
+       [](NorvaneEndpoint& e) { return e.CreateConfig("monitoring", "c1", "", "inst", false); }, "POST",
+       "/global/v2/norvane/monitoring/createConfig", R"({"cluster":"c1","instance":"inst"})",
+       {"Entering CreateConfig()", "serviceType=monitoring, cluster=c1, ingestionKey=  instance=inst\n"}},
+      {"list", [](NorvaneEndpoint& e) { return e.ListConfig("logging", "my cluster&x/y").error(); }, "GET",
+       "/global/v2/norvane/logging/getConfigs?cluster=my+cluster%26x%2Fy", "",
+       {"Entering ListConfig()", "serviceType=logging, cluster=my cluster&x/y"}},
+      {"show", [](NorvaneEndpoint& e) { return e.ShowConfig("monitoring", "c 1", "team/inst~a").error(); }, "GET",
+       "/global/v2/norvane/monitoring/getConfig?cluster=c+1&instance=team%2Finst~a", "",
+       {"Entering ShowConfig()", "serviceType=monitoring, cluster=c 1, instance=team/inst~a\n"}},
+      {"delete", [](NorvaneEndpoint& e) { return e.DeleteConfig("logging", "c1", "inst").error(); }, "POST",
+       "/global/v2/norvane/logging/removeConfig", R"({"cluster":"c1","instance":"inst"})",
+       {"Entering DeleteConfig()", "serviceType=logging, cluster=c1, instance=inst\n"}},
+      {"replace", [](NorvaneEndpoint& e) { return e.ReplaceConfig("logging", "c1", "old", "new", "k2"); }, "POST",
+       "/global/v2/norvane/logging/modifyConfig",
+       R"({"cluster":"c1","instance":"old","ingestionKey":"k2","newInstance":"new"})",
+       {"Entering ReplaceConfig()", "serviceType=logging, cluster=c1, instance=old\n"}},
+      {"replace key only", [](NorvaneEndpoint& e) { return e.ReplaceConfig("logging", "c1", "old", "", "k2"); },
+       "POST", "/global/v2/norvane/logging/modifyConfig",
+       R"({"cluster":"c1","instance":"old","ingestionKey":"k2"})",
+       {"Entering ReplaceConfig()", "serviceType=logging, cluster=c1, instance=old\n"}},
+      {"enable private", [](NorvaneEndpoint& e) { return e.EnableConfig("monitoring", "c1", "inst", true); },
+       "POST", "/global/v2/norvane/monitoring/modifyConfig",
+       R"({"cluster":"c1","instance":"inst","privateEndpoint":true})",
+       {"Entering EnableConfig()", "serviceType=monitoring, cluster=c1, instance=inst, privateEndpoint=true\n"}},
+      {"enable public", [](NorvaneEndpoint& e) { return e.EnableConfig("monitoring", "c1", "inst", false); },
+       "POST", "/global/v2/norvane/monitoring/modifyConfig", R"({"cluster":"c1","instance":"inst"})",
+       {"Entering EnableConfig()", "serviceType=monitoring, cluster=c1, instance=inst, privateEndpoint=false\n"}},
+      {"discover", [](NorvaneEndpoint& e) { return e.DiscoverAgent("logging", "c1", "inst"); }, "POST",
+       "/global/v2/norvane/logging/discoverAgent", R"({"cluster":"c1","instance":"inst"})",
+       {"Entering DiscoverAgent()", "serviceType=logging, cluster=c1, instance=inst\n"}},
+  };
+  server.Reply({200, "{}"});
+  for (const Case& c : cases) {
+    trace->entries.clear();
+    std::size_t before = server.Requests().size();
+    ASSERT_FALSE(c.call(endpoint)) << c.name;
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), before + 1) << c.name;
+    const auto& r = requests.back();
+    EXPECT_EQ(r.method, c.method) << c.name;
+    EXPECT_EQ(r.target, c.target) << c.name;
+    EXPECT_EQ(r.body, c.body) << c.name;
+    EXPECT_EQ(OperationTrace(), c.trace) << c.name;
+  }
+  EXPECT_THAT(trace->All(), ::testing::Not(HasSubstr("k2")));
+}
+
+TEST_F(OperationsTest, ListAndShowResults) {
+  server.Script({{200, "[]"},
+                 {200, R"([{"instanceName":"a","privateEndpoint":true},{"instanceName":"b","discoveredAgent":true}])"},
+                 {200, R"({"namespace":"ns","instanceName":"i","instanceId":"id","crn":"crn","agentKey":"ak",
+                           "daemonsetName":"ds","agentNamespace":"an","privateEndpoint":true,"discoveredAgent":false})"},
+                 {200, R"({"instanceName":""})"},
+                 {200, ""},
+                 {404, R"({"incidentID":"inc","code":"NF","description":"Not found."})"}});
+  auto empty = endpoint.ListConfig("logging", "c");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_TRUE(empty->empty());
+  auto two = endpoint.ListConfig("logging", "c");
+  ASSERT_TRUE(two.ok());
+  ASSERT_EQ(two->size(), 2u);
+  EXPECT_EQ((*two)[0].InstanceName, "a");
+  EXPECT_TRUE((*two)[0].PrivateEndpoint);
+  EXPECT_TRUE((*two)[1].DiscoveredAgent);
+
+  auto shown = endpoint.ShowConfig("logging", "c", "i");
+  ASSERT_TRUE(shown.ok());
+  EXPECT_EQ(shown->Namespace, "ns");
+  EXPECT_EQ(shown->AgentKey, "ak");
+  EXPECT_EQ(shown->DaemonsetName, "ds");
+  EXPECT_EQ(shown->AgentNamespace, "an");
+  EXPECT_TRUE(shown->PrivateEndpoint);
+  auto none = endpoint.ShowConfig("logging", "c", "i");
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(none->InstanceName, "");
+
+  auto emptyBody = endpoint.ListConfig("logging", "c");
+  ASSERT_TRUE(emptyBody.ok());
+  EXPECT_TRUE(emptyBody->empty());
+  auto failed = endpoint.ListConfig("logging", "c");
+  EXPECT_EQ(failed.error().Message(), "Not found. (NF)\n\nIncident ID: inc");
+}
+
+TEST_F(OperationsTest, DeleteResults) {
+  server.Script({{200, R"({"message":"The configuration is being removed.","level":"info"})"},
+                 {204, ""},
+                 {409, R"({"incidentID":"i-1","code":"C","description":"Busy.","recoveryCLI":"Retry later."})"}});
+  auto removed = endpoint.DeleteConfig("logging", "c", "i");
+  ASSERT_TRUE(removed.ok());
+  EXPECT_EQ(removed->Message, "The configuration is being removed.");
+  EXPECT_EQ(removed->Level, "info");
+  auto empty = endpoint.DeleteConfig("logging", "c", "i");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(empty->Message, "");
+
+  trace->entries.clear();
+  auto conflict = endpoint.DeleteConfig("logging", "c", "i");
+  EXPECT_EQ(conflict.error().Message(), "Busy. (C)\n\nRetry later.\nIncident ID: i-1");
+  EXPECT_EQ(server.Requests().size(), 3u);  // a POST is sent once
+  // The empty message and level are traced after the failure.
+  ASSERT_GE(trace->entries.size(), 2u);
+  EXPECT_THAT(std::vector<std::string>(trace->entries.end() - 2, trace->entries.end()), ElementsAre("", ""));
+}
+
+}  // namespace
+}  // namespace plugin::resources
