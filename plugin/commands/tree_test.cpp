@@ -161,11 +161,27 @@ TEST_F(TreeTest, AliasLsSelectsList) {
   EXPECT_EQ(ran, "list c1");
 }
 
-TEST_F(TreeTest, PlaceholderActionsFailPlainly) {
+TEST_F(TreeTest, PendingActionsCheckRequiredFlagsThenFail) {
   cli::App app;
   app.Commands = tree_;
-  sdk::Error error = app.Run({"nv", "monitoring", "config", "create", "--cluster", "c"});
-  EXPECT_EQ(error.Message(), "This command is not available yet.");
+  struct Case {
+    std::vector<std::string> words;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"monitoring", "config", "create", "--cluster", "c"},
+       "Incorrect usage. The '--instance < instance name or ID >' flag is required."},
+      {{"logging", "config", "list"},
+       "Incorrect usage. The '--cluster < cluster name or ID >' flag is required."},
+      {{"monitoring", "config", "create", "--cluster", "c", "--instance", "i"},
+       "This command is not available yet."},
+      {{"logging", "agent", "discover", "--cluster", "c"}, "This command is not available yet."},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.words;
+    words.insert(words.begin(), "nv");
+    EXPECT_EQ(app.Run(words).Message(), c.message) << ::testing::PrintToString(c.words);
+  }
 }
 
 TEST(NameSorter, HelpLastOthersByName) {

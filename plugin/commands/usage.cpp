@@ -138,16 +138,27 @@ std::string formatFlag(const cli::Flag& flag) {
 }
 
 void sortFlags(std::vector<cli::FlagPtr>& flags) {
-  std::stable_sort(flags.begin(), flags.end(),
-                   [](const cli::FlagPtr& a, const cli::FlagPtr& b) { return a->Name < b->Name; });
-  std::stable_sort(flags.begin(), flags.end(), [](const cli::FlagPtr& a, const cli::FlagPtr& b) {
-    return IsRequired(*a) && !IsRequired(*b);
+  // The attributes are read once per flag, not once per comparison.
+  struct Entry {
+    cli::FlagPtr flag;
+    bool required;
+    std::string group;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(flags.size());
+  for (cli::FlagPtr& flag : flags) {
+    bool required = IsRequired(*flag);
+    std::string group = GroupOf(*flag);
+    entries.push_back({std::move(flag), required, std::move(group)});
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.flag->Name < b.flag->Name; });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.required && !b.required; });
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.group != b.group && !a.group.empty() && (b.group.empty() || a.group < b.group);
   });
-  std::stable_sort(flags.begin(), flags.end(), [](const cli::FlagPtr& a, const cli::FlagPtr& b) {
-    std::string ga = GroupOf(*a);
-    std::string gb = GroupOf(*b);
-    return ga != gb && !ga.empty() && (gb.empty() || ga < gb);
-  });
+  for (std::size_t i = 0; i < flags.size(); ++i) flags[i] = std::move(entries[i].flag);
 }
 
 GroupedFlags extractGroupedFlags(const std::vector<cli::FlagPtr>& flags) {

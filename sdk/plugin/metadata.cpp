@@ -1,6 +1,6 @@
 #include "sdk/plugin/metadata.h"
 
-#include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace sdk::plugin {
 namespace {
@@ -89,50 +89,196 @@ class RecordText {
   std::string plain_, named_, detailed_;
 };
 
-using Json = nlohmann::ordered_json;
+// Writes the metadata answer directly: the records are small and fixed, and
+// the answer escapes more than plain JSON does ("<", ">", "&" and the two
+// JavaScript line separators, as the host's own encoder writes them).
+class JsonWriter {
+ public:
+  std::string& out() { return out_; }
 
-Json TextsJSON(const OptionalList<std::string>& values) {
-  if (!values) return nullptr;
-  Json array = Json::array();
-  for (const std::string& v : *values) array.push_back(v);
-  return array;
+  void Text(std::string_view text) {
+    out_ += '"';
+    std::size_t i = 0;
+    while (i < text.size()) {
+      unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c < 0x80) {
+        Ascii(static_cast<char>(c));
+        ++i;
+        continue;
+      }
+      std::size_t n = ValidSequence(text.substr(i));
+      if (n == 0) {
+        out_ += "\\ufffd";
+        ++i;
+        continue;
+      }
+      if (n == 3 && c == 0xE2 && text[i + 1] == '\x80' && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+        out_ += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      } else {
+        out_.append(text.substr(i, n));
+      }
+      i += n;
+    }
+    out_ += '"';
+  }
+  void Int(int value) { out_ += std::to_string(value); }
+  void Bool(bool value) { out_ += value ? "true" : "false"; }
+  void Null() { out_ += "null"; }
+  // Opens an object member: the separator, the key and the colon.
+  void Key(std::string_view key, bool first) {
+    if (!first) out_ += ',';
+    out_ += '"';
+    out_.append(key);
+    out_ += "\":";
+  }
+
+ private:
+  void Ascii(char c) {
+    switch (c) {
+      case '"':
+        out_ += "\\\"";
+        return;
+      case '\\':
+        out_ += "\\\\";
+        return;
+      case '\b':
+        out_ += "\\b";
+        return;
+      case '\f':
+        out_ += "\\f";
+        return;
+      case '\n':
+        out_ += "\\n";
+        return;
+      case '\r':
+        out_ += "\\r";
+        return;
+      case '\t':
+        out_ += "\\t";
+        return;
+      case '<':
+        out_ += "\\u003c";
+        return;
+      case '>':
+        out_ += "\\u003e";
+        return;
+      case '&':
+        out_ += "\\u0026";
+        return;
+      default:
+        break;
+    }
+    if (static_cast<unsigned char>(c) < 0x20) {
+      static const char kHex[] = "0123456789abcdef";
+      out_ += "\\u00";
+      out_ += kHex[(c >> 4) & 0xF];
+      out_ += kHex[c & 0xF];
+      return;
+    }
+    out_ += c;
+  }
+
+  // The length of the well-formed UTF-8 sequence text starts with, 0 if none.
+  static std::size_t ValidSequence(std::string_view text) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char c = byte(0);
+    std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (n == 0 || c > 0xF4 || text.size() < n) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((byte(k) & 0xC0) != 0x80) return 0;
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if ((c == 0xE0 && byte(1) < 0xA0) || (c == 0xED && byte(1) > 0x9F) || (c == 0xF0 && byte(1) < 0x90) ||
+        (c == 0xF4 && byte(1) > 0x8F)) {
+      return 0;
+    }
+    return n;
+  }
+
+  std::string out_;
+};
+
+void WriteTexts(JsonWriter& w, const OptionalList<std::string>& values) {
+  if (!values) return w.Null();
+  w.out() += '[';
+  for (std::size_t i = 0; i < values->size(); ++i) {
+    if (i > 0) w.out() += ',';
+    w.Text((*values)[i]);
+  }
+  w.out() += ']';
 }
 
 template <class T, class F>
-Json RecordsJSON(const OptionalList<T>& values, F toJSON) {
-  if (!values) return nullptr;
-  Json array = Json::array();
-  for (const T& v : *values) array.push_back(toJSON(v));
-  return array;
+void WriteRecords(JsonWriter& w, const OptionalList<T>& values, F write) {
+  if (!values) return w.Null();
+  w.out() += '[';
+  for (std::size_t i = 0; i < values->size(); ++i) {
+    if (i > 0) w.out() += ',';
+    write(w, (*values)[i]);
+  }
+  w.out() += ']';
 }
 
-Json VersionJSON(const VersionType& v) {
-  return Json{{"Major", v.Major}, {"Minor", v.Minor}, {"Build", v.Build}};
+void WriteVersion(JsonWriter& w, const VersionType& v) {
+  w.out() += '{';
+  w.Key("Major", true);
+  w.Int(v.Major);
+  w.Key("Minor", false);
+  w.Int(v.Minor);
+  w.Key("Build", false);
+  w.Int(v.Build);
+  w.out() += '}';
 }
 
-Json NamespaceJSON(const Namespace& n) {
-  return Json{{"ParentName", n.ParentName},
-              {"Name", n.Name},
-              {"Aliases", TextsJSON(n.Aliases)},
-              {"Description", n.Description},
-              {"Stage", n.Stage}};
+void WriteNamespace(JsonWriter& w, const Namespace& n) {
+  w.out() += '{';
+  w.Key("ParentName", true);
+  w.Text(n.ParentName);
+  w.Key("Name", false);
+  w.Text(n.Name);
+  w.Key("Aliases", false);
+  WriteTexts(w, n.Aliases);
+  w.Key("Description", false);
+  w.Text(n.Description);
+  w.Key("Stage", false);
+  w.Text(n.Stage);
+  w.out() += '}';
 }
 
-Json FlagJSON(const Flag& f) {
-  return Json{
-      {"Name", f.Name}, {"Description", f.Description}, {"HasValue", f.HasValue}, {"Hidden", f.Hidden}};
+void WriteFlag(JsonWriter& w, const Flag& f) {
+  w.out() += '{';
+  w.Key("Name", true);
+  w.Text(f.Name);
+  w.Key("Description", false);
+  w.Text(f.Description);
+  w.Key("HasValue", false);
+  w.Bool(f.HasValue);
+  w.Key("Hidden", false);
+  w.Bool(f.Hidden);
+  w.out() += '}';
 }
 
-Json CommandJSON(const Command& c) {
-  return Json{{"Namespace", c.Namespace},
-              {"Name", c.Name},
-              {"Alias", c.Alias},
-              {"Aliases", TextsJSON(c.Aliases)},
-              {"Description", c.Description},
-              {"Usage", c.Usage},
-              {"Flags", RecordsJSON(c.Flags, FlagJSON)},
-              {"Hidden", c.Hidden},
-              {"Stage", c.Stage}};
+void WriteCommand(JsonWriter& w, const Command& c) {
+  w.out() += '{';
+  w.Key("Namespace", true);
+  w.Text(c.Namespace);
+  w.Key("Name", false);
+  w.Text(c.Name);
+  w.Key("Alias", false);
+  w.Text(c.Alias);
+  w.Key("Aliases", false);
+  WriteTexts(w, c.Aliases);
+  w.Key("Description", false);
+  w.Text(c.Description);
+  w.Key("Usage", false);
+  w.Text(c.Usage);
+  w.Key("Flags", false);
+  WriteRecords(w, c.Flags, WriteFlag);
+  w.Key("Hidden", false);
+  w.Bool(c.Hidden);
+  w.Key("Stage", false);
+  w.Text(c.Stage);
+  w.out() += '}';
 }
 
 std::vector<std::string> WithAliases(const std::string& name, const OptionalList<std::string>& aliases) {
@@ -205,37 +351,27 @@ FormattedRecord PluginMetadata::ToRecord() const {
 }
 
 std::string EncodeMetadata(const PluginMetadata& m) {
-  Json json{{"Name", m.Name},
-            {"Aliases", TextsJSON(m.Aliases)},
-            {"Version", VersionJSON(m.Version)},
-            {"MinCliVersion", VersionJSON(m.MinCliVersion)},
-            {"Namespaces", RecordsJSON(m.Namespaces, NamespaceJSON)},
-            {"Commands", RecordsJSON(m.Commands, CommandJSON)},
-            {"SDKVersion", VersionJSON(m.SDKVersion)},
-            {"DelegateBashCompletion", m.DelegateBashCompletion}};
-  // Invalid UTF-8 becomes U+FFFD rather than failing the answer.
-  std::string compact = json.dump(-1, ' ', false, Json::error_handler_t::replace);
-  // Characters that are unsafe inside HTML, and the two JavaScript line
-  // separators, are escaped; outside strings none of them can occur.
-  std::string out;
-  out.reserve(compact.size() + 64);
-  for (std::size_t i = 0; i < compact.size(); ++i) {
-    char c = compact[i];
-    if (c == '<') {
-      out += "\\u003c";
-    } else if (c == '>') {
-      out += "\\u003e";
-    } else if (c == '&') {
-      out += "\\u0026";
-    } else if (c == '\xE2' && i + 2 < compact.size() && compact[i + 1] == '\x80' &&
-               (compact[i + 2] == '\xA8' || compact[i + 2] == '\xA9')) {
-      out += compact[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  JsonWriter w;
+  w.out().reserve(32 * 1024);
+  w.out() += '{';
+  w.Key("Name", true);
+  w.Text(m.Name);
+  w.Key("Aliases", false);
+  WriteTexts(w, m.Aliases);
+  w.Key("Version", false);
+  WriteVersion(w, m.Version);
+  w.Key("MinCliVersion", false);
+  WriteVersion(w, m.MinCliVersion);
+  w.Key("Namespaces", false);
+  WriteRecords(w, m.Namespaces, WriteNamespace);
+  w.Key("Commands", false);
+  WriteRecords(w, m.Commands, WriteCommand);
+  w.Key("SDKVersion", false);
+  WriteVersion(w, m.SDKVersion);
+  w.Key("DelegateBashCompletion", false);
+  w.Bool(m.DelegateBashCompletion);
+  w.out() += '}';
+  return std::move(w.out());
 }
 
 }  // namespace sdk::plugin

@@ -50,13 +50,32 @@ TEST(EncodeMetadata, CompactFieldOrderNullsAndHTMLEscapes) {
       R"("SDKVersion":{"Major":0,"Minor":0,"Build":0},"DelegateBashCompletion":true})");
 }
 
-TEST(EncodeMetadata, EscapesControlCharactersLineSeparatorsAndBadUTF8) {
-  PluginMetadata m;
-  m.Name = "a\nb\x01\xE2\x80\xA8\xFF";
-  std::string json = EncodeMetadata(m);
-  EXPECT_THAT(json, ::testing::StartsWith(R"({"Name":"a\nb\u0001\u2028)"
-                                          "\xEF\xBF\xBD"
-                                          R"(","Aliases":null,)"));
+TEST(EncodeMetadata, EscapesTextsAsTheHostEncoderDoes) {
+  struct Case {
+    std::string text, want;
+  };
+  const std::vector<Case> cases = {
+      {"a\nb\t\"q\"\\", R"("a\nb\t\"q\"\\")"},
+      {std::string("\x01\x1f\b\f\r", 5), R"("\u0001\u001f\b\f\r")"},
+      {"\xE2\x80\xA8\xE2\x80\xA9", R"("\u2028\u2029")"},
+      {"<a href='x'>&amp;</a>", R"("\u003ca href='x'\u003e\u0026amp;\u003c/a\u003e")"},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80 \x7f", "\"caf\xC3\xA9 \xF0\x9F\x98\x80 \x7f\""},
+      {"\xFF", R"("\ufffd")"},
+      {"\xC0\xAF", R"("\ufffd\ufffd")"},                      // overlong
+      {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},            // surrogate
+      {"\xE2\x82", R"("\ufffd\ufffd")"},                      // cut short
+      {"\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // past U+10FFFF
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    PluginMetadata m;
+    m.Name = c.text;
+    EXPECT_EQ(EncodeMetadata(m), R"({"Name":)" + c.want +
+                                     R"(,"Aliases":null,"Version":{"Major":0,"Minor":0,"Build":0},)"
+                                     R"("MinCliVersion":{"Major":0,"Minor":0,"Build":0},"Namespaces":null,)"
+                                     R"("Commands":null,"SDKVersion":{"Major":0,"Minor":0,"Build":0},)"
+                                     R"("DelegateBashCompletion":false})");
+  }
 }
 
 TEST(MetadataRecord, ReadableFormsNameEveryField) {

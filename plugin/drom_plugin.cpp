@@ -1,0 +1,169 @@
+#include "plugin/drom_plugin.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "cli/app.h"
+#include "cli/help.h"
+#include "cli/text.h"
+#include "plugin/commands/help.h"
+#include "plugin/commands/tree.h"
+#include "plugin/commands/usage.h"
+#include "plugin/commands/utils.h"
+#include "plugin/i18n/i18n.h"
+#include "plugin/models/models.h"
+#include "plugin/settings/plugin_version.h"
+#include "sdk/errors/error.h"
+#include "sdk/plugin/env.h"
+#include "sdk/plugin/version.h"
+#include "sdk/terminal/streams.h"
+#include "sdk/trace/trace.h"
+
+namespace plugin {
+namespace {
+
+constexpr sdk::plugin::VersionType kMinCliVersion{0, 18, 2};
+
+// The text as a decimal integer with an optional sign, when it is one whole.
+std::optional<int> WholeInteger(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+// The namespace's words, split at every single blank (empty parts kept),
+// then the command-line words.
+std::vector<std::string> FrameworkWords(const std::string& commandNamespace,
+                                        const std::vector<std::string>& args) {
+  std::vector<std::string> words;
+  for (std::string_view part : cli::Split(commandNamespace, ' ')) words.emplace_back(part);
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+}  // namespace
+
+void DromPlugin::init(std::shared_ptr<sdk::plugin::PluginContext>& context) {
+  if (!context) {
+    context = options_.initPluginContext ? options_.initPluginContext(settings::kPluginName)
+                                         : sdk::plugin::InitPluginContext(settings::kPluginName);
+  }
+  i18n::SetTranslatorForContext(*context);
+  models::Reload();
+  sdk::trace::Logger().Printf("running nv plugin version %s \n", settings::PluginVersion());
+}
+
+sdk::plugin::PluginMetadata DromPlugin::GetMetadata() {
+  std::shared_ptr<sdk::plugin::PluginContext> context;
+  init(context);
+  const std::string& version = settings::PluginVersion();
+  std::optional<sdk::plugin::Semver> semver = sdk::plugin::ParseSemver(version);
+  if (!semver) sdk::Fatal(sdk::Sprintf("plugin version '%s' is not a valid semver", version));
+
+  auto [namespaces, commands] = commands::GetPluginCommandDefinition(commands::CLICommands());
+  sdk::plugin::PluginMetadata metadata;
+  metadata.Name = settings::kPluginName;
+  metadata.Aliases = std::vector<std::string>{settings::kPluginNamespace};
+  metadata.Version = {static_cast<int>(semver->Major), static_cast<int>(semver->Minor),
+                      static_cast<int>(semver->Patch)};
+  metadata.MinCliVersion = kMinCliVersion;
+  metadata.Namespaces = std::move(namespaces);
+  metadata.Commands = std::move(commands);
+  metadata.SDKVersion = {};
+  metadata.DelegateBashCompletion = true;
+  return metadata;
+}
+
+void DromPlugin::Run(std::shared_ptr<sdk::plugin::PluginContext> context, std::vector<std::string> args) {
+  try {
+    if (!context) init(context);
+    struct CloseOnReturn {
+      std::function<void()> close;
+      ~CloseOnReturn() { close(); }
+    } logger{setupLogger(*context)};
+    run(std::move(context), args);
+  } catch (const sdk::FatalError& fatal) {
+    // The logger has been closed by now, as on a normal return.
+    recover(fatal.what());
+  }
+}
+
+std::function<void()> DromPlugin::setupLogger(sdk::plugin::PluginContext& context) {
+  std::string destination = sdk::plugin::EnvTrace.Get();
+  if (destination.empty()) destination = context.Trace();
+  if (!destination.empty() && destination != "false")
+    sdk::trace::SetLogger(sdk::trace::NewLogger(destination));
+  return [] {
+    std::shared_ptr<sdk::trace::Printer> logger = sdk::trace::CurrentLogger();
+    if (auto* closer = dynamic_cast<sdk::trace::Closer*>(logger.get())) closer->Close();
+  };
+}
+
+void DromPlugin::run(std::shared_ptr<sdk::plugin::PluginContext> context,
+                     const std::vector<std::string>& args) {
+  init(context);
+  if (!options_.ui) options_.ui = sdk::terminal::NewStdUI();
+  sdk::terminal::UI& ui = *options_.ui;
+  if (options_.checkPluginVersion) options_.checkPluginVersion(*context, ui);
+
+  cli::App app;
+  app.Name = context->CLIName() + " " + settings::kPluginNamespace;
+  app.EnableBashCompletion = true;
+  app.Description = models::Texts().AppDescription;
+  app.Metadata["ui"] = options_.ui;
+  app.Metadata["pluginContext"] = context;
+  app.CommandNotFound = [this](cli::Context& c, const std::string& word) { commandNotFound(c, word); };
+  app.OnUsageError = [](cli::Context& c, const sdk::Error& error) {
+    return commands::IncorrectUsageError(c, error.Message());
+  };
+  app.Commands = commands::CLICommands(context.get(), commands::CLICommands());
+  app.Writer = &Out();
+  app.ErrWriter = &Err();
+  app.ExitHook = [this](int code) { exit(code); };
+
+  sdk::Error error = app.Run(FrameworkWords(context->CommandNamespace(), args));
+  if (!error) return;
+  ui.Failed("%s", error.Message());
+  if (const auto* usage = error.As<commands::UsageError>()) {
+    if (sdk::Error printing = usage->Usage()) ui.Failed("Error generating usage: %s", printing.Message());
+    app.Exit(2);
+    return;
+  }
+  app.Exit(1);
+}
+
+void DromPlugin::commandNotFound(cli::Context& context, const std::string& word) {
+  std::string line(cli::TrimSpace(context.Name() + " " + word));
+  context.Err() << sdk::Sprintf("Command not found: '%s'\n\n", line) << std::flush;
+  if (sdk::Error error = cli::ShowCommandHelp(context, context.Command().Name)) {
+    context.Err() << sdk::Sprintf("No help topic for '%v'\n", word) << std::flush;
+    context.App().Exit(3);
+  }
+}
+
+void DromPlugin::recover(const std::string& text) {
+  if (std::optional<int> status = WholeInteger(text)) {
+    exit(*status);
+    return;
+  }
+  Out() << text << "\n" << std::flush;
+  exit(1);
+}
+
+void DromPlugin::exit(int code) {
+  if (options_.exit) {
+    options_.exit(code);
+    return;
+  }
+  cli::ExitProcess(code);
+}
+
+std::ostream& DromPlugin::Out() { return options_.out ? *options_.out : sdk::terminal::StdOut(); }
+std::ostream& DromPlugin::Err() { return options_.err ? *options_.err : sdk::terminal::StdErr(); }
+
+}  // namespace plugin

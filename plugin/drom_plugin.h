@@ -1,0 +1,57 @@
+// The plug-in object: reports the metadata and runs one command line under
+// "nv", turning failures into the "FAILED" block and an exit status.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/context.h"
+#include "sdk/plugin/plugin.h"
+#include "sdk/terminal/ui.h"
+
+namespace plugin {
+
+struct DromPluginOptions {
+  // Created over the standard streams by the first command run when absent.
+  std::shared_ptr<sdk::terminal::UI> ui;
+  // Help, completion candidates and the recovery guard's text; null: standard output.
+  std::ostream* out = nullptr;
+  // The unknown-command message; null: standard error.
+  std::ostream* err = nullptr;
+  // Ends the process; null: at once, through the framework's exit.
+  std::function<void(int)> exit;
+  // Builds the context when none is given; null: InitPluginContext.
+  std::function<std::shared_ptr<sdk::plugin::PluginContext>(const std::string&)> initPluginContext;
+  // Step 3 of a command run, the update check (CheckPluginVersion); nothing
+  // runs until it is installed.
+  std::function<void(sdk::plugin::PluginContext&, sdk::terminal::UI&)> checkPluginVersion;
+};
+
+class DromPlugin final : public sdk::plugin::Plugin {
+ public:
+  DromPlugin() = default;
+  explicit DromPlugin(DromPluginOptions options) : options_(std::move(options)) {}
+
+  sdk::plugin::PluginMetadata GetMetadata() override;
+  void Run(std::shared_ptr<sdk::plugin::PluginContext> context, std::vector<std::string> args) override;
+
+  // The closing step of the trace logger chosen by the environment, else by
+  // the context's trace setting.
+  static std::function<void()> setupLogger(sdk::plugin::PluginContext& context);
+
+ private:
+  void init(std::shared_ptr<sdk::plugin::PluginContext>& context);
+  void run(std::shared_ptr<sdk::plugin::PluginContext> context, const std::vector<std::string>& args);
+  void commandNotFound(cli::Context& context, const std::string& word);
+  void recover(const std::string& text);
+  void exit(int code);
+  std::ostream& Out();
+  std::ostream& Err();
+
+  DromPluginOptions options_;
+};
+
+}  // namespace plugin

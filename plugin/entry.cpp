@@ -1,0 +1,30 @@
+#include "plugin/entry.h"
+
+#include "cli/app.h"
+#include "plugin/settings/plugin_version.h"
+#include "sdk/format/format.h"
+
+namespace plugin {
+
+int RunEntry(std::ostream& out, DromPluginOptions options) {
+  std::vector<std::string>& args = cli::ProcessArgs();
+  if (args.size() > 1 && args[1] == "metadata") {
+    DromPlugin plugin(std::move(options));
+    out << sdk::Sprintf("%+v\n", plugin.GetMetadata()) << std::flush;
+    return 0;
+  }
+  if (args.size() > 1 && args[1] == "SendCompletion") {
+    // The framework reads the word before the marker from this very list.
+    std::vector<std::string> rewritten{args[0]};
+    rewritten.insert(rewritten.end(), args.begin() + 2, args.end());
+    rewritten.push_back(cli::kCompletionMarker);
+    args = std::move(rewritten);
+  }
+  settings::SetPluginVersion(settings::kPluginVersion);
+  DromPlugin plugin(std::move(options));
+  std::vector<std::string> line(args.empty() ? args.end() : args.begin() + 1, args.end());
+  sdk::plugin::StartWithArgs(plugin, line);
+  return 0;
+}
+
+}  // namespace plugin

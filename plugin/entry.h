@@ -1,0 +1,16 @@
+// The process entry: answers "metadata" and "SendCompletion" itself and hands
+// everything else to the runtime.
+#pragma once
+
+#include <ostream>
+
+#include "plugin/drom_plugin.h"
+
+namespace plugin {
+
+// Runs the process's argument list (cli::ProcessArgs(), program name first),
+// rewriting it for a completion request. Returns the exit status when the
+// process is not ended on the way.
+int RunEntry(std::ostream& out, DromPluginOptions options = {});
+
+}  // namespace plugin

@@ -1,0 +1,17 @@
+// The plug-in's identity: name, namespace word and version.
+#pragma once
+
+#include <string>
+
+namespace plugin::settings {
+
+inline constexpr const char* kPluginName = "norvane-service";
+inline constexpr const char* kPluginNamespace = "nv";
+inline constexpr const char* kPluginVersion = "1.0.61";
+
+// The version the process reports; the entry sets it once, before any
+// command runs.
+const std::string& PluginVersion();
+void SetPluginVersion(std::string version);
+
+}  // namespace plugin::settings
