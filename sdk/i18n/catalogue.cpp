@@ -17,9 +17,9 @@ std::string LanguageOfFile(std::string_view fileName) {
   return tags.empty() ? std::string() : tags.front();
 }
 
-const std::string* StringMember(const nlohmann::json& object, const char* key) {
+std::string* StringMember(nlohmann::json& object, const char* key) {
   auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+  return it != object.end() && it->is_string() ? it->get_ptr<std::string*>() : nullptr;
 }
 
 }  // namespace
@@ -35,13 +35,13 @@ Result<Catalogue> Catalogue::Parse(std::string_view fileName, std::string_view j
 
   catalogue.entries_.reserve(document.size());
   for (std::size_t i = 0; i < document.size(); ++i) {
-    const nlohmann::json& item = document[i];
-    const std::string* id = item.is_object() ? StringMember(item, "id") : nullptr;
-    const std::string* translation = item.is_object() ? StringMember(item, "translation") : nullptr;
+    nlohmann::json& item = document[i];
+    std::string* id = item.is_object() ? StringMember(item, "id") : nullptr;
+    std::string* translation = item.is_object() ? StringMember(item, "translation") : nullptr;
     if (!id || !translation || item.size() != 2) {
       return Errorf("%s: message %d is not an object of the two texts \"id\" and \"translation\"", fileName, i + 1);
     }
-    catalogue.entries_.emplace_back(*id, *translation);
+    catalogue.entries_.emplace_back(std::move(*id), std::move(*translation));
   }
 
   auto& entries = catalogue.entries_;
