@@ -79,7 +79,7 @@ class FakePluginConfig final : public PluginConfig {
   }
 };
 
-class FakePluginContext final : public PluginContext {
+class FakePluginContext : public PluginContext {
  public:
   std::string apiEndpoint, cliName = "skyrun", colorEnabled, commandNamespace, locale, trace;
   std::string iamToken, iamRefreshToken, iamEndpoint, pluginDirectory;
