@@ -26,7 +26,11 @@ class PluginTranslator : public ::testing::Test {
     english.locale = "en_US";
     SetTranslatorForContext(english);
     for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
     }
   }
 
