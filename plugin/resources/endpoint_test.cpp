@@ -163,8 +163,14 @@ TEST_F(EndpointTest, ServiceHeaders) {
   EXPECT_EQ(headers["Authorization"], "");
   EXPECT_EQ(headers["X-Auth-Refresh-Token"], "");
   EXPECT_EQ(headers["X-Auth-Resource-Account"], "");
-  EXPECT_THAT(headers["Pragma"], ::testing::StartsWith("akamai-x-cache-on, akamai-x-cache-remote-on, "));
-  EXPECT_THAT(headers["Pragma"], ::testing::EndsWith("akamai-x-get-request-id, akamai-x-feo-trace"));
+  EXPECT_EQ(headers["Pragma"],
+            "akamai-x-cache-on, akamai-x-cache-remote-on, akamai-x-check-cacheable, akamai-x-get-cache-key, "
+            "akamai-x-get-extracted-values, akamai-x-get-nonces, akamai-x-get-ssl-client-session-id, "
+            "akamai-x-get-true-cache-key, akamai-x-serial-no, akamai-x-get-request-id, akamai-x-feo-trace");
+  env.Set("ZEPHRA_TRACE", std::nullopt);
+  EXPECT_EQ(Headers(bare.newRequest("POST", "/p", std::nullopt, {})).count("Pragma"), 0u);
+  env.Set("SKYRUN_TRACE", "/tmp/trace.log");
+  EXPECT_EQ(Headers(bare.newRequest("POST", "/p", std::nullopt, {})).count("Pragma"), 1u);
 
   // A region given as an extra header wins; locations become query parameters.
   e.Locations = {"fra02", "ams03"};

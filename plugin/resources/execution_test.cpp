@@ -86,8 +86,9 @@ TEST_F(ExecutionTest, UserFacingFailures) {
     NorvaneEndpoint e = Endpoint(server.URL());
     Thing thing;
     sdk::rest::Into target(thing);
-    sdk::rest::Reply reply =
-        e.makeRequest(c.method, "/norvane/logging/x", nlohmann::ordered_json::object(), &target);
+    RequestBody body;
+    if (c.method == "POST") body = nlohmann::ordered_json{{"cluster", "c"}};
+    sdk::rest::Reply reply = e.makeRequest(c.method, "/norvane/logging/x", body, &target);
     EXPECT_EQ(reply.error.Message(), c.wantError) << c.name;
     EXPECT_EQ(server.Requests().size(), c.wantAttempts) << c.name;
     ASSERT_TRUE(reply.response.has_value()) << c.name;
