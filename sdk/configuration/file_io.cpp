@@ -85,7 +85,8 @@ Error MakeDirs(const std::string& dir, mode_t mode) {
 
 ReadOutcome ReadWholeFile(const std::string& path, std::size_t maxBytes) {
   ReadOutcome out;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking so that a FIFO in place of the file cannot hang us.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const int err = errno;
     out.error = MakePathError("open", path, err);
@@ -95,15 +96,15 @@ ReadOutcome ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     return out;
   }
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-      ::close(fd);
-      out.error = MakePathError("read", path, EFBIG);
-      out.status = ReadStatus::kFailed;
-      return out;
-    }
-    out.bytes.reserve(static_cast<std::size_t>(st.st_size));
+  const bool statted = ::fstat(fd, &st) == 0;
+  if (!statted || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    const int err = !statted ? errno : S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? EFBIG : EINVAL;
+    ::close(fd);
+    out.error = MakePathError("read", path, err);
+    out.status = ReadStatus::kFailed;
+    return out;
   }
+  out.bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);

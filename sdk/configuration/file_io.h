@@ -42,7 +42,8 @@ struct ReadOutcome {
   Error error;
 };
 
-// Files larger than maxBytes count as failed reads.
+// Anything but a regular file, and files larger than maxBytes, count as
+// failed reads.
 ReadOutcome ReadWholeFile(const std::string& path, std::size_t maxBytes);
 
 // The path with every symbolic link along its last component followed; the

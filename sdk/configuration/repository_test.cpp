@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -728,6 +730,17 @@ TEST_F(RepositoryTest, DirectoryInPlaceOfTheFile) {
   EXPECT_EQ(errors[0], "open " + hostPath + ": is a directory");
   EXPECT_TRUE(std::filesystem::is_directory(hostPath));
   EXPECT_EQ(repo->Locale(), "x");  // the record keeps the change
+}
+
+TEST_F(RepositoryTest, FIFOInPlaceOfTheFileDoesNotHang) {
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(::mkfifo(hostPath.c_str(), 0600), 0);
+  auto repo = Open();
+  EXPECT_EQ(repo->Locale(), "");
+  EXPECT_TRUE(errors.empty());
+  repo->SetLocale("x");
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(Host()["Locale"], "x");
 }
 
 TEST_F(RepositoryTest, FileInPlaceOfTheDirectory) {
