@@ -129,6 +129,7 @@ Reply Client::Send(const Request& request, JSONTarget* result, Writer* sink, JSO
   if (!sender) sender = DefaultHTTPClient();
   BodyHandler handler(result, sink, MaxBodyBytes);
   Reply reply = sender->Send(http, handler);
+  if (http.BodyStream) CloseIfCloser(*http.BodyStream);
   if (reply.error || !reply.response) return reply;
 
   int status = reply.response->StatusCode;

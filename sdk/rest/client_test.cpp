@@ -148,6 +148,40 @@ TEST(ClientDo, BodiesOnTheWire) {
                                    "Content-Type: application/octet-stream\r\n\r\nabc\r\n"));
 }
 
+class TrackedStream final : public Reader, public Closer {
+ public:
+  TrackedStream(std::string data, bool fail) : inner_(std::move(data)), fail_(fail) {}
+  Result<std::size_t> Read(char* buffer, std::size_t size) override {
+    if (fail_) return Error::New("stream broke");
+    return inner_.Read(buffer, size);
+  }
+  Error Close() override {
+    ++closed;
+    return {};
+  }
+  int closed = 0;
+
+ private:
+  StringReader inner_;
+  bool fail_;
+};
+
+TEST(ClientDo, StreamBodiesAreClosedAndTheirFailuresReported) {
+  TestServer server;
+  server.Reply({200, "{}"});
+  Client client = TestClient();
+  auto good = std::make_shared<TrackedStream>("payload", false);
+  ASSERT_FALSE(client.Do(PostRequest(server.URL()).Body(good), nullptr, nullptr).error);
+  EXPECT_EQ(good->closed, 1);
+  auto bad = std::make_shared<TrackedStream>("", true);
+  auto reply = client.Do(PostRequest(server.URL() + "/s").Body(bad), nullptr, nullptr);
+  EXPECT_EQ(reply.error.Message(), "Post \"" + server.URL() + "/s\": stream broke");
+  EXPECT_FALSE(reply.response.has_value());
+  EXPECT_EQ(bad->closed, 1);
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0].body, "payload");
+}
+
 // Every row of the layer's failure table, through one server.
 TEST(ClientDo, FailureTable) {
   TestServer server;
