@@ -115,7 +115,10 @@ sdk::Error FromJSON(const nlohmann::json& value, ObsConfig& out) {
 }
 
 sdk::Error FromJSON(const nlohmann::json& value, MessageResponse& out) {
-  return sdk::rest::JSONObject(value, "MessageResponse").Field("message", out.Message).Field("level", out.Level).Done();
+  return sdk::rest::JSONObject(value, "MessageResponse")
+      .Field("message", out.Message)
+      .Field("level", out.Level)
+      .Done();
 }
 
 }  // namespace model

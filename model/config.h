@@ -2,10 +2,9 @@
 // Keys are written in field order; optional fields are left out when empty.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "sdk/errors/error.h"
 
@@ -13,9 +12,9 @@ namespace model {
 
 // Body of create.
 struct ConfigBody {
-  std::string Cluster;       // "cluster", omitted when empty
-  std::string Instance;      // "instance", omitted when empty
-  std::string IngestionKey;  // "ingestionKey", omitted when empty
+  std::string Cluster;           // "cluster", omitted when empty
+  std::string Instance;          // "instance", omitted when empty
+  std::string IngestionKey;      // "ingestionKey", omitted when empty
   bool PrivateEndpoint = false;  // "privateEndpoint", omitted when false
 };
 
@@ -45,13 +44,13 @@ struct ConfigResponse {
 
 // One configuration as the service reports it.
 struct ObsConfig {
-  std::string Namespace;       // "namespace"
-  std::string InstanceName;    // "instanceName"
-  std::string InstanceID;      // "instanceId"
-  std::string Crn;             // "crn"
-  std::string AgentKey;        // "agentKey"
-  std::string DaemonsetName;   // "daemonsetName"
-  std::string AgentNamespace;  // "agentNamespace"
+  std::string Namespace;         // "namespace"
+  std::string InstanceName;      // "instanceName"
+  std::string InstanceID;        // "instanceId"
+  std::string Crn;               // "crn"
+  std::string AgentKey;          // "agentKey"
+  std::string DaemonsetName;     // "daemonsetName"
+  std::string AgentNamespace;    // "agentNamespace"
   bool PrivateEndpoint = false;  // "privateEndpoint"
   bool DiscoveredAgent = false;  // "discoveredAgent"
 };

@@ -1,9 +1,8 @@
 // The configuration service's error body and the error made from it.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "sdk/errors/error.h"
 #include "sdk/rest/json.h"

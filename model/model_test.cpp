@@ -27,7 +27,8 @@ TEST(WireRecords, EncodingLeavesOutEmptyFields) {
 }
 
 TEST(WireRecords, DecodingObsConfig) {
-  auto json = nlohmann::json::parse(R"({"namespace":"ibm-observe","instanceName":"in","instanceId":"id","crn":"crn:x",
+  auto json =
+      nlohmann::json::parse(R"({"namespace":"ibm-observe","instanceName":"in","instanceId":"id","crn":"crn:x",
       "agentKey":"ak","daemonsetName":"ds","agentNamespace":"an","privateEndpoint":true,"discoveredAgent":true,
       "unknown":{"a":1}})");
   ObsConfig config;
@@ -62,8 +63,9 @@ TEST(APIError, TextWithAndWithoutRecovery) {
   EXPECT_EQ(err.Data, "d");
   err.Response.RecoveryCLI.clear();
   EXPECT_EQ(err.Message(), "The cluster was not found. (E0001)\n\nIncident ID: inc-1");
-  EXPECT_EQ(Encode(err.Response),
-            R"({"incidentID":"inc-1","code":"E0001","description":"The cluster was not found.","type":"General"})");
+  EXPECT_EQ(
+      Encode(err.Response),
+      R"({"incidentID":"inc-1","code":"E0001","description":"The cluster was not found.","type":"General"})");
 
   // A member of the wrong kind is an error, but the rest is kept.
   APIError partial;

@@ -20,9 +20,7 @@ bool Context::Done() const {
   return cancelled_;
 }
 
-sdk::Error Context::Err() const {
-  return Done() ? sdk::Error::New("context canceled") : sdk::Error();
-}
+sdk::Error Context::Err() const { return Done() ? sdk::Error::New("context canceled") : sdk::Error(); }
 
 sdk::Error Context::Sleep(std::chrono::nanoseconds duration) const {
   std::unique_lock lock(mutex_);

@@ -54,8 +54,8 @@ Retrier NewRetrier(const std::optional<RetrierConfig>& config) {
   std::int64_t upper = MsToNs(c.UpperBoundInitialBackoff.value_or(kDefaultUpperMs));
   double multiplier = c.BackoffMultiplier.value_or(kDefaultMultiplier);
 
-  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-      std::chrono::system_clock::now().time_since_epoch());
+  auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
   std::mt19937_64 random(static_cast<std::uint64_t>(seconds.count()));
   std::int64_t backoff = lower;
   if (upper > lower) backoff += std::uniform_int_distribution<std::int64_t>(0, upper - lower - 1)(random);

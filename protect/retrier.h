@@ -15,7 +15,7 @@ namespace protect {
 // max_tries, lower_bound_initial_backoff_ms, upper_bound_initial_backoff_ms
 // and backoff_multiplier.
 struct RetrierConfig {
-  std::optional<unsigned> MaxTries;                     // 3
+  std::optional<unsigned> MaxTries;                      // 3
   std::optional<std::int64_t> LowerBoundInitialBackoff;  // 200 ms
   std::optional<std::int64_t> UpperBoundInitialBackoff;  // 250 ms
   std::optional<double> BackoffMultiplier;               // 2.0

@@ -111,8 +111,8 @@ TEST(Retrier, DefaultBackoffSpansThreeAttempts) {
   Attempts run = RunAttempts(r, *ctx, 5, true);
   double total = Seconds(std::chrono::steady_clock::now() - start);
   EXPECT_EQ(run.calls, 3);
-  EXPECT_GE(total, 0.6);   // b + 2b with b >= 200 ms
-  EXPECT_LT(total, 0.9);   // b < 250 ms, plus scheduling slack
+  EXPECT_GE(total, 0.6);  // b + 2b with b >= 200 ms
+  EXPECT_LT(total, 0.9);  // b < 250 ms, plus scheduling slack
 }
 
 TEST(Retrier, CancellationEndsTheWait) {

@@ -24,11 +24,13 @@ sdk::Error NorvaneEndpoint::CreateConfig(const std::string& serviceType, const s
   auto& trace = sdk::trace::Logger();
   trace.Println("Entering CreateConfig()");
   std::string shownKey = ingestionKey.empty() ? "" : std::string(sdk::trace::kPrivateDataPlaceholder);
-  trace.Printf("serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s\n", serviceType, cluster, shownKey, instance);
+  trace.Printf("serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s\n", serviceType, cluster, shownKey,
+               instance);
   model::ConfigBody body{cluster, instance, ingestionKey, privateEndpoint};
   model::ConfigResponse reply;
   sdk::rest::Into target(reply);
-  return makeRequest("POST", sdk::Sprintf("/norvane/%s/createConfig", serviceType), AsBody(body), &target).error;
+  return makeRequest("POST", sdk::Sprintf("/norvane/%s/createConfig", serviceType), AsBody(body), &target)
+      .error;
 }
 
 sdk::Result<model::ObsConfigs> NorvaneEndpoint::ListConfig(const std::string& serviceType,
@@ -43,15 +45,16 @@ sdk::Result<model::ObsConfigs> NorvaneEndpoint::ListConfig(const std::string& se
   return configs;
 }
 
-sdk::Result<model::ObsConfig> NorvaneEndpoint::ShowConfig(const std::string& serviceType, const std::string& cluster,
+sdk::Result<model::ObsConfig> NorvaneEndpoint::ShowConfig(const std::string& serviceType,
+                                                          const std::string& cluster,
                                                           const std::string& instance) {
   auto& trace = sdk::trace::Logger();
   trace.Println("Entering ShowConfig()");
   trace.Printf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance);
   model::ObsConfig config;
   sdk::rest::Into target(config);
-  std::string path = sdk::Sprintf("/norvane/%s/getConfig?cluster=%s&instance=%s", serviceType, QueryEscape(cluster),
-                                  QueryEscape(instance));
+  std::string path = sdk::Sprintf("/norvane/%s/getConfig?cluster=%s&instance=%s", serviceType,
+                                  QueryEscape(cluster), QueryEscape(instance));
   if (sdk::Error err = makeRequest("GET", path, std::nullopt, &target).error) return err;
   return config;
 }
@@ -65,7 +68,8 @@ sdk::Result<model::MessageResponse> NorvaneEndpoint::DeleteConfig(const std::str
   model::DeleteConfig body{cluster, instance};
   model::MessageResponse reply;
   sdk::rest::Into target(reply);
-  sdk::Error err = makeRequest("POST", sdk::Sprintf("/norvane/%s/removeConfig", serviceType), AsBody(body), &target).error;
+  sdk::Error err =
+      makeRequest("POST", sdk::Sprintf("/norvane/%s/removeConfig", serviceType), AsBody(body), &target).error;
   if (err) {
     trace.Println(reply.Message);
     trace.Println(reply.Level);
@@ -83,19 +87,21 @@ sdk::Error NorvaneEndpoint::ReplaceConfig(const std::string& serviceType, const 
   model::ModifyBody body{cluster, instance, ingestionKey, false, newInstance};
   model::ObsConfig reply;
   sdk::rest::Into target(reply);
-  return makeRequest("POST", sdk::Sprintf("/norvane/%s/modifyConfig", serviceType), AsBody(body), &target).error;
+  return makeRequest("POST", sdk::Sprintf("/norvane/%s/modifyConfig", serviceType), AsBody(body), &target)
+      .error;
 }
 
 sdk::Error NorvaneEndpoint::EnableConfig(const std::string& serviceType, const std::string& cluster,
                                          const std::string& instance, bool privateEndpoint) {
   auto& trace = sdk::trace::Logger();
   trace.Println("Entering EnableConfig()");
-  trace.Printf("serviceType=%s, cluster=%s, instance=%s, privateEndpoint=%s\n", serviceType, cluster, instance,
-               privateEndpoint ? "true" : "false");
+  trace.Printf("serviceType=%s, cluster=%s, instance=%s, privateEndpoint=%s\n", serviceType, cluster,
+               instance, privateEndpoint ? "true" : "false");
   model::ModifyBody body{cluster, instance, "", privateEndpoint, ""};
   model::ObsConfig reply;
   sdk::rest::Into target(reply);
-  return makeRequest("POST", sdk::Sprintf("/norvane/%s/modifyConfig", serviceType), AsBody(body), &target).error;
+  return makeRequest("POST", sdk::Sprintf("/norvane/%s/modifyConfig", serviceType), AsBody(body), &target)
+      .error;
 }
 
 sdk::Error NorvaneEndpoint::DiscoverAgent(const std::string& serviceType, const std::string& cluster,
@@ -106,7 +112,8 @@ sdk::Error NorvaneEndpoint::DiscoverAgent(const std::string& serviceType, const 
   model::DeleteConfig body{cluster, instance};
   model::ObsConfig reply;
   sdk::rest::Into target(reply);
-  return makeRequest("POST", sdk::Sprintf("/norvane/%s/discoverAgent", serviceType), AsBody(body), &target).error;
+  return makeRequest("POST", sdk::Sprintf("/norvane/%s/discoverAgent", serviceType), AsBody(body), &target)
+      .error;
 }
 
 }  // namespace plugin::resources

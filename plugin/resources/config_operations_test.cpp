@@ -53,41 +53,67 @@ TEST_F(OperationsTest, WireFormat) {
   };
   const Case cases[] = {
       {"create with everything",
-       [](NorvaneEndpoint& e) { return e.CreateConfig("logging", "c1", "key-123", "inst", true); }, "POST",
+       [](NorvaneEndpoint& e) { return e.CreateConfig("logging", "c1", "key-123", "inst", true); },
+       "POST",
        "/global/v2/norvane/logging/createConfig",
        R"({"cluster":"c1","instance":"inst","ingestionKey":"key-123","privateEndpoint":true})",
        {"Entering CreateConfig()",
         "serviceType=logging, cluster=c1, ingestionKey=[PRIVATE DATA HIDDEN]  instance=inst\n"}},
       {"create without key, public",
-       [](NorvaneEndpoint& e) { return e.CreateConfig("monitoring", "c1", "", "inst", false); }, "POST",
-       "/global/v2/norvane/monitoring/createConfig", R"({"cluster":"c1","instance":"inst"})",
+       [](NorvaneEndpoint& e) { return e.CreateConfig("monitoring", "c1", "", "inst", false); },
+       "POST",
+       "/global/v2/norvane/monitoring/createConfig",
+       R"({"cluster":"c1","instance":"inst"})",
        {"Entering CreateConfig()", "serviceType=monitoring, cluster=c1, ingestionKey=  instance=inst\n"}},
-      {"list", [](NorvaneEndpoint& e) { return e.ListConfig("logging", "my cluster&x/y").error(); }, "GET",
-       "/global/v2/norvane/logging/getConfigs?cluster=my+cluster%26x%2Fy", "",
+      {"list",
+       [](NorvaneEndpoint& e) { return e.ListConfig("logging", "my cluster&x/y").error(); },
+       "GET",
+       "/global/v2/norvane/logging/getConfigs?cluster=my+cluster%26x%2Fy",
+       "",
        {"Entering ListConfig()", "serviceType=logging, cluster=my cluster&x/y"}},
-      {"show", [](NorvaneEndpoint& e) { return e.ShowConfig("monitoring", "c 1", "team/inst~a").error(); }, "GET",
-       "/global/v2/norvane/monitoring/getConfig?cluster=c+1&instance=team%2Finst~a", "",
+      {"show",
+       [](NorvaneEndpoint& e) { return e.ShowConfig("monitoring", "c 1", "team/inst~a").error(); },
+       "GET",
+       "/global/v2/norvane/monitoring/getConfig?cluster=c+1&instance=team%2Finst~a",
+       "",
        {"Entering ShowConfig()", "serviceType=monitoring, cluster=c 1, instance=team/inst~a\n"}},
-      {"delete", [](NorvaneEndpoint& e) { return e.DeleteConfig("logging", "c1", "inst").error(); }, "POST",
-       "/global/v2/norvane/logging/removeConfig", R"({"cluster":"c1","instance":"inst"})",
+      {"delete",
+       [](NorvaneEndpoint& e) { return e.DeleteConfig("logging", "c1", "inst").error(); },
+       "POST",
+       "/global/v2/norvane/logging/removeConfig",
+       R"({"cluster":"c1","instance":"inst"})",
        {"Entering DeleteConfig()", "serviceType=logging, cluster=c1, instance=inst\n"}},
-      {"replace", [](NorvaneEndpoint& e) { return e.ReplaceConfig("logging", "c1", "old", "new", "k2"); }, "POST",
+      {"replace",
+       [](NorvaneEndpoint& e) { return e.ReplaceConfig("logging", "c1", "old", "new", "k2"); },
+       "POST",
        "/global/v2/norvane/logging/modifyConfig",
        R"({"cluster":"c1","instance":"old","ingestionKey":"k2","newInstance":"new"})",
        {"Entering ReplaceConfig()", "serviceType=logging, cluster=c1, instance=old\n"}},
-      {"replace key only", [](NorvaneEndpoint& e) { return e.ReplaceConfig("logging", "c1", "old", "", "k2"); },
-       "POST", "/global/v2/norvane/logging/modifyConfig",
+      {"replace key only",
+       [](NorvaneEndpoint& e) { return e.ReplaceConfig("logging", "c1", "old", "", "k2"); },
+       "POST",
+       "/global/v2/norvane/logging/modifyConfig",
        R"({"cluster":"c1","instance":"old","ingestionKey":"k2"})",
        {"Entering ReplaceConfig()", "serviceType=logging, cluster=c1, instance=old\n"}},
-      {"enable private", [](NorvaneEndpoint& e) { return e.EnableConfig("monitoring", "c1", "inst", true); },
-       "POST", "/global/v2/norvane/monitoring/modifyConfig",
+      {"enable private",
+       [](NorvaneEndpoint& e) { return e.EnableConfig("monitoring", "c1", "inst", true); },
+       "POST",
+       "/global/v2/norvane/monitoring/modifyConfig",
        R"({"cluster":"c1","instance":"inst","privateEndpoint":true})",
-       {"Entering EnableConfig()", "serviceType=monitoring, cluster=c1, instance=inst, privateEndpoint=true\n"}},
-      {"enable public", [](NorvaneEndpoint& e) { return e.EnableConfig("monitoring", "c1", "inst", false); },
-       "POST", "/global/v2/norvane/monitoring/modifyConfig", R"({"cluster":"c1","instance":"inst"})",
-       {"Entering EnableConfig()", "serviceType=monitoring, cluster=c1, instance=inst, privateEndpoint=false\n"}},
-      {"discover", [](NorvaneEndpoint& e) { return e.DiscoverAgent("logging", "c1", "inst"); }, "POST",
-       "/global/v2/norvane/logging/discoverAgent", R"({"cluster":"c1","instance":"inst"})",
+       {"Entering EnableConfig()",
+        "serviceType=monitoring, cluster=c1, instance=inst, privateEndpoint=true\n"}},
+      {"enable public",
+       [](NorvaneEndpoint& e) { return e.EnableConfig("monitoring", "c1", "inst", false); },
+       "POST",
+       "/global/v2/norvane/monitoring/modifyConfig",
+       R"({"cluster":"c1","instance":"inst"})",
+       {"Entering EnableConfig()",
+        "serviceType=monitoring, cluster=c1, instance=inst, privateEndpoint=false\n"}},
+      {"discover",
+       [](NorvaneEndpoint& e) { return e.DiscoverAgent("logging", "c1", "inst"); },
+       "POST",
+       "/global/v2/norvane/logging/discoverAgent",
+       R"({"cluster":"c1","instance":"inst"})",
        {"Entering DiscoverAgent()", "serviceType=logging, cluster=c1, instance=inst\n"}},
   };
   server.Reply({200, "{}"});
@@ -107,13 +133,14 @@ TEST_F(OperationsTest, WireFormat) {
 }
 
 TEST_F(OperationsTest, ListAndShowResults) {
-  server.Script({{200, "[]"},
-                 {200, R"([{"instanceName":"a","privateEndpoint":true},{"instanceName":"b","discoveredAgent":true}])"},
-                 {200, R"({"namespace":"ns","instanceName":"i","instanceId":"id","crn":"crn","agentKey":"ak",
+  server.Script(
+      {{200, "[]"},
+       {200, R"([{"instanceName":"a","privateEndpoint":true},{"instanceName":"b","discoveredAgent":true}])"},
+       {200, R"({"namespace":"ns","instanceName":"i","instanceId":"id","crn":"crn","agentKey":"ak",
                            "daemonsetName":"ds","agentNamespace":"an","privateEndpoint":true,"discoveredAgent":false})"},
-                 {200, R"({"instanceName":""})"},
-                 {200, ""},
-                 {404, R"({"incidentID":"inc","code":"NF","description":"Not found."})"}});
+       {200, R"({"instanceName":""})"},
+       {200, ""},
+       {404, R"({"incidentID":"inc","code":"NF","description":"Not found."})"}});
   auto empty = endpoint.ListConfig("logging", "c");
   ASSERT_TRUE(empty.ok());
   EXPECT_TRUE(empty->empty());
@@ -143,9 +170,10 @@ TEST_F(OperationsTest, ListAndShowResults) {
 }
 
 TEST_F(OperationsTest, DeleteResults) {
-  server.Script({{200, R"({"message":"The configuration is being removed.","level":"info"})"},
-                 {204, ""},
-                 {409, R"({"incidentID":"i-1","code":"C","description":"Busy.","recoveryCLI":"Retry later."})"}});
+  server.Script(
+      {{200, R"({"message":"The configuration is being removed.","level":"info"})"},
+       {204, ""},
+       {409, R"({"incidentID":"i-1","code":"C","description":"Busy.","recoveryCLI":"Retry later."})"}});
   auto removed = endpoint.DeleteConfig("logging", "c", "i");
   ASSERT_TRUE(removed.ok());
   EXPECT_EQ(removed->Message, "The configuration is being removed.");

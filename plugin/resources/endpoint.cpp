@@ -66,7 +66,8 @@ std::shared_ptr<sdk::rest::Client> Endpoint::client() {
   if (!restClient) {
     auto seconds = std::chrono::seconds(settings::GetResourceTimeout());
     auto client = std::make_shared<sdk::rest::Client>();
-    client->HTTPClient = std::make_shared<sdk::rest::CurlHTTPClient>(sdk::rest::TransportOptions::Uniform(seconds));
+    client->HTTPClient =
+        std::make_shared<sdk::rest::CurlHTTPClient>(sdk::rest::TransportOptions::Uniform(seconds));
     restClient = std::move(client);
   }
   return restClient;

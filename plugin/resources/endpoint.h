@@ -6,11 +6,10 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "cli/context.h"
 #include "model/config.h"
@@ -74,10 +73,11 @@ class NorvaneEndpoint : public Endpoint {
                                            const std::string& instance);
   sdk::Result<model::MessageResponse> DeleteConfig(const std::string& serviceType, const std::string& cluster,
                                                    const std::string& instance);
-  sdk::Error ReplaceConfig(const std::string& serviceType, const std::string& cluster, const std::string& instance,
-                           const std::string& newInstance, const std::string& ingestionKey);
-  sdk::Error EnableConfig(const std::string& serviceType, const std::string& cluster, const std::string& instance,
-                          bool privateEndpoint);
+  sdk::Error ReplaceConfig(const std::string& serviceType, const std::string& cluster,
+                           const std::string& instance, const std::string& newInstance,
+                           const std::string& ingestionKey);
+  sdk::Error EnableConfig(const std::string& serviceType, const std::string& cluster,
+                          const std::string& instance, bool privateEndpoint);
   sdk::Error DiscoverAgent(const std::string& serviceType, const std::string& cluster,
                            const std::string& instance);
 

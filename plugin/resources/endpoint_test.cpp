@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <re2/re2.h>
 
 #include <set>
@@ -85,7 +84,8 @@ TEST_F(EndpointTest, BaseURLChoice) {
   const Case cases[] = {
       {"host alone", "http://127.0.0.1:8080", std::nullopt, std::nullopt, "https://api.tamsor.example",
        "http://127.0.0.1:8080"},
-      {"stored value beats host", "http://h", std::nullopt, "https://stored.example", "", "https://stored.example"},
+      {"stored value beats host", "http://h", std::nullopt, "https://stored.example", "",
+       "https://stored.example"},
       {"environment beats both", "http://h", "https://env.example", "https://stored.example", "",
        "https://env.example"},
       {"production", "", std::nullopt, std::nullopt, "https://api.tamsor.example", kProductionBaseURL},
@@ -142,9 +142,12 @@ TEST_F(EndpointTest, ServiceHeaders) {
   EXPECT_EQ(request.method(), "GET");
   EXPECT_EQ(request.rawUrl(), "http://h/global/v2/norvane/logging/getConfigs?cluster=c");
   std::map<std::string, std::string> want = {
-      {"Authorization", "Bearer access"}, {"X-Auth-Refresh-Token", "refresh"},
-      {"X-Auth-Resource-Account", "account-guid"}, {"X-Region", "eu-de"},
-      {"Accept-Language", "de_DE"}, {"Accept", "application/json"},
+      {"Authorization", "Bearer access"},
+      {"X-Auth-Refresh-Token", "refresh"},
+      {"X-Auth-Resource-Account", "account-guid"},
+      {"X-Region", "eu-de"},
+      {"Accept-Language", "de_DE"},
+      {"Accept", "application/json"},
       {"Content-Type", "application/json"},
   };
   EXPECT_EQ(Headers(request), want);
@@ -185,7 +188,8 @@ TEST_F(EndpointTest, RequestIDs) {
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {
     std::string id = generateRequestID();
-    EXPECT_TRUE(RE2::FullMatch(id, "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")) << id;
+    EXPECT_TRUE(RE2::FullMatch(id, "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"))
+        << id;
     seen.insert(id);
   }
   EXPECT_EQ(seen.size(), 50u);

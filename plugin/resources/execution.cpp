@@ -60,7 +60,8 @@ sdk::rest::Reply NorvaneEndpoint::doRequest(sdk::rest::Request& request, sdk::re
     trace.Printf("An error occurred while dumping request:\n%s\n", dump.error().Message());
     return sdk::rest::Reply{std::nullopt, dump.error()};
   }
-  trace.Printf("\n%s [%s]\n%s\n", HeaderColor("REQUEST:"), RFC3339(start), sdk::trace::Sanitize(dump.value()));
+  trace.Printf("\n%s [%s]\n%s\n", HeaderColor("REQUEST:"), RFC3339(start),
+               sdk::trace::Sanitize(dump.value()));
 
   sdk::rest::Reply reply = requestWithRetries(request, result, errorTarget);
   auto end = std::chrono::system_clock::now();
@@ -80,7 +81,8 @@ sdk::rest::Reply NorvaneEndpoint::doRequest(sdk::rest::Request& request, sdk::re
   return reply;
 }
 
-sdk::rest::Reply NorvaneEndpoint::requestWithRetries(sdk::rest::Request& request, sdk::rest::JSONTarget* result,
+sdk::rest::Reply NorvaneEndpoint::requestWithRetries(sdk::rest::Request& request,
+                                                     sdk::rest::JSONTarget* result,
                                                      sdk::rest::JSONTarget* errorTarget) {
   protect::Retrier retrier = protect::NewRetrier(RetryConfig);
   std::shared_ptr<sdk::rest::Client> rest = client();
@@ -110,8 +112,9 @@ sdk::rest::Reply NorvaneEndpoint::requestWithRetries(sdk::rest::Request& request
   return sdk::rest::Reply{last, err};
 }
 
-sdk::Error NorvaneEndpoint::handleError(const std::optional<sdk::rest::Response>& response, const sdk::Error& err,
-                                        sdk::rest::JSONTarget*, sdk::rest::JSONTarget* errorTarget) const {
+sdk::Error NorvaneEndpoint::handleError(const std::optional<sdk::rest::Response>& response,
+                                        const sdk::Error& err, sdk::rest::JSONTarget*,
+                                        sdk::rest::JSONTarget* errorTarget) const {
   auto& trace = sdk::trace::Logger();
   trace.Printf("Entering handleError()\n");
   if (response && response->StatusCode >= 300) {

@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <re2/re2.h>
 
 #include <set>
@@ -60,22 +59,50 @@ TEST_F(ExecutionTest, UserFacingFailures) {
     std::string wantError;  // "" = success
   };
   const Case cases[] = {
-      {"GET 503 with HTML, three attempts", "GET", {503, "<html>busy</html>", "text/html; charset=utf-8"}, 3,
+      {"GET 503 with HTML, three attempts",
+       "GET",
+       {503, "<html>busy</html>", "text/html; charset=utf-8"},
+       3,
        "Error response from server. Status code: 503"},
-      {"POST 503 with HTML, one attempt", "POST", {503, "<html>busy</html>", "text/html"}, 1,
+      {"POST 503 with HTML, one attempt",
+       "POST",
+       {503, "<html>busy</html>", "text/html"},
+       1,
        "Error response from server. Status code: 503"},
-      {"GET 503 with an incident, one attempt", "GET", {503, apiErrorBody}, 1,
+      {"GET 503 with an incident, one attempt",
+       "GET",
+       {503, apiErrorBody},
+       1,
        "No such cluster. (E42)\n\nCheck the name.\nIncident ID: inc-9"},
-      {"GET 404 JSON error without incident", "GET", {404, R"({"code":"E1","description":"gone"})"}, 1,
+      {"GET 404 JSON error without incident",
+       "GET",
+       {404, R"({"code":"E1","description":"gone"})"},
+       1,
        "Error response from server. Status code: 404"},
-      {"GET 500 JSON error without incident", "GET", {500, R"({"code":"E1"})"}, 1,
+      {"GET 500 JSON error without incident",
+       "GET",
+       {500, R"({"code":"E1"})"},
+       1,
        "Error response from server. Status code: 500"},
-      {"GET 404 empty JSON body", "GET", {404, ""}, 1, "Error response from server. Status code: 404; message: "},
-      {"GET 502 undecodable, other type, three attempts", "GET", {502, "oops", "application/octet-stream"}, 3,
+      {"GET 404 empty JSON body",
+       "GET",
+       {404, ""},
+       1,
+       "Error response from server. Status code: 404; message: "},
+      {"GET 502 undecodable, other type, three attempts",
+       "GET",
+       {502, "oops", "application/octet-stream"},
+       3,
        "Error response from server. Status code: 502; message: oops"},
-      {"GET 400 not retried", "GET", {400, "bad", "application/problem"}, 1,
+      {"GET 400 not retried",
+       "GET",
+       {400, "bad", "application/problem"},
+       1,
        "Error response from server. Status code: 400; message: bad"},
-      {"GET 429 retried", "GET", {429, "slow down", "application/x"}, 3,
+      {"GET 429 retried",
+       "GET",
+       {429, "slow down", "application/x"},
+       3,
        "Error response from server. Status code: 429; message: slow down"},
       {"GET 200 empty body succeeds", "GET", {200, ""}, 1, ""},
       {"POST 201 undecodable succeeds", "POST", {201, "not json", "text/plain"}, 1, ""},
@@ -119,8 +146,9 @@ TEST_F(ExecutionTest, EachAttemptHasItsOwnRequestID) {
     if (RE2::FullMatch(entry, std::string("Running retry request\\. X-Request-ID: ") + kUUID)) ++running;
   }
   EXPECT_EQ(running, 3);
-  EXPECT_THAT(trace->All(), HasSubstr("Raw error contents from server: Error response from server. Status code: "
-                                      "503; message: <p>down</p>"));
+  EXPECT_THAT(trace->All(),
+              HasSubstr("Raw error contents from server: Error response from server. Status code: "
+                        "503; message: <p>down</p>"));
 }
 
 TEST_F(ExecutionTest, FailedConnections) {
@@ -166,8 +194,8 @@ TEST_F(ExecutionTest, TraceOfARequest) {
   NorvaneEndpoint e = Endpoint(server.URL());
   Thing thing;
   sdk::rest::Into target(thing);
-  auto reply = e.makeRequest("POST", "/norvane/logging/removeConfig", nlohmann::ordered_json{{"cluster", "c"}},
-                             &target);
+  auto reply = e.makeRequest("POST", "/norvane/logging/removeConfig",
+                             nlohmann::ordered_json{{"cluster", "c"}}, &target);
   ASSERT_FALSE(reply.error) << reply.error.Message();
   EXPECT_EQ(thing.name, "n");
 
@@ -175,7 +203,8 @@ TEST_F(ExecutionTest, TraceOfARequest) {
   // No secret reaches the trace.
   EXPECT_THAT(all, ::testing::Not(HasSubstr("secret")));
   const std::string url = server.URL() + "/global/v2";
-  EXPECT_THAT(all, HasSubstr("Entering makeRequest(): Request URL POST " + url + "/norvane/logging/removeConfig \n"));
+  EXPECT_THAT(
+      all, HasSubstr("Entering makeRequest(): Request URL POST " + url + "/norvane/logging/removeConfig \n"));
   EXPECT_THAT(all, HasSubstr("Request URL POST " + url + "/norvane/logging/removeConfig\x1e"));
   EXPECT_THAT(all, HasSubstr("Entering doRequest()\n"));
   std::string dump;
@@ -193,8 +222,7 @@ TEST_F(ExecutionTest, TraceOfARequest) {
   EXPECT_THAT(dump, ::testing::Not(HasSubstr("{\"cluster\"")));  // no body
   bool response = false;
   for (const std::string& entry : trace->entries) {
-    response = response || RE2::FullMatch(entry,
-                                          "\nRESPONSE: \\[[0-9T:+Z-]+\\] Elapsed: [0-9]+ms\n\n");
+    response = response || RE2::FullMatch(entry, "\nRESPONSE: \\[[0-9T:+Z-]+\\] Elapsed: [0-9]+ms\n\n");
   }
   EXPECT_TRUE(response) << all;
   EXPECT_THAT(all, HasSubstr("Entering handleError()\n"));
@@ -214,16 +242,20 @@ TEST_F(ExecutionTest, HandleErrorAndWrapConnectionError) {
   ASSERT_NE(fromAPI.As<model::APIError>(), nullptr);
   EXPECT_EQ(fromAPI.Message(), "d (c)\n\nIncident ID: inc");
   EXPECT_EQ(e.handleError(status503, sdk::Error::New("kept"), nullptr, &empty).Message(), "kept");
-  EXPECT_EQ(e.handleError(status503, {}, nullptr, &empty).Message(), "Error response from server. Status code: 503");
+  EXPECT_EQ(e.handleError(status503, {}, nullptr, &empty).Message(),
+            "Error response from server. Status code: 503");
   sdk::rest::Response ok;
   ok.StatusCode = 299;
   EXPECT_FALSE(e.handleError(ok, {}, nullptr, &empty));
   EXPECT_EQ(e.handleError(std::nullopt, sdk::Error::New("x"), nullptr, &empty).Message(), "x");
-  EXPECT_THAT(trace->All(), HasSubstr("Request failed with error: &errors.errorString{s:\"kept\"}, &{ 503 }"));
+  EXPECT_THAT(trace->All(),
+              HasSubstr("Request failed with error: &errors.errorString{s:\"kept\"}, &{ 503 }"));
 
   EXPECT_FALSE(wrapConnectionError("id", {}));
-  EXPECT_EQ(wrapConnectionError("", sdk::Error::New("cause")).Message(), "Request failed to complete:\ncause");
-  auto layer = sdk::Error::Make<sdk::rest::TransportError>("GET", "http://h/x", "TLS handshake timeout", true);
+  EXPECT_EQ(wrapConnectionError("", sdk::Error::New("cause")).Message(),
+            "Request failed to complete:\ncause");
+  auto layer =
+      sdk::Error::Make<sdk::rest::TransportError>("GET", "http://h/x", "TLS handshake timeout", true);
   EXPECT_EQ(wrapConnectionError("id-1", layer).Message(),
             "Request failed to complete:\nUnable to connect to http://h/x\n\nIncident ID: id-1");
   auto plain = sdk::Error::Make<sdk::rest::TransportError>("POST", "http://h/x", "connection refused", false);

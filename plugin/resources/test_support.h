@@ -8,12 +8,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "sdk/authentication/base64.h"
 #include "sdk/authentication/token_refresh.h"
@@ -114,10 +113,10 @@ class ServiceClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name :
-         {"TARN_API_DROM_ENDPOINT", "TARN_API_VERSION", "TARN_REGION", "TARN_STAGING_API_HOST", "TARN_TEST_ENV_DOMAIN",
-          "TARN_IAM_CLIENT_ID", "TARN_IAM_CLIENT_SECRET", "SKYRUN_TRACE", "ZEPHRA_TRACE", "ZEPHRA_DROM_TIMEOUT",
-          "IAM_ENDPOINT", "http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-          "ALL_PROXY", "NO_PROXY"}) {
+         {"TARN_API_DROM_ENDPOINT", "TARN_API_VERSION", "TARN_REGION", "TARN_STAGING_API_HOST",
+          "TARN_TEST_ENV_DOMAIN", "TARN_IAM_CLIENT_ID", "TARN_IAM_CLIENT_SECRET", "SKYRUN_TRACE",
+          "ZEPHRA_TRACE", "ZEPHRA_DROM_TIMEOUT", "IAM_ENDPOINT", "http_proxy", "https_proxy", "all_proxy",
+          "no_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"}) {
       env.Set(name, std::nullopt);
     }
     sdk::terminal::SetColorsOn(false);

@@ -1,9 +1,8 @@
 #include "plugin/resources/token_check.h"
 
 #include <chrono>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "plugin/resources/endpoint.h"
 #include "sdk/authentication/base64.h"
@@ -69,7 +68,8 @@ sdk::Error Endpoint::refreshIAMTokenIfNeeded() {
   if (!PluginContext) return {};
   auto claims = parseJWTToken(PluginContext->IAMToken());
   if (!claims.ok()) return {};
-  auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
   if (!TokenOutOfDate(*claims, now.count())) return {};
 
   trace.Println("The IAM token is expired, attempting to refresh");

@@ -10,13 +10,13 @@ namespace plugin::resources {
 
 // Zero or empty when absent or not of the expected kind.
 struct JWTClaims {
-  std::string Audience;      // "aud"
+  std::string Audience;        // "aud"
   std::int64_t ExpiresAt = 0;  // "exp"
-  std::string Id;            // "jti"
+  std::string Id;              // "jti"
   std::int64_t IssuedAt = 0;   // "iat"
-  std::string Issuer;        // "iss"
+  std::string Issuer;          // "iss"
   std::int64_t NotBefore = 0;  // "nbf"
-  std::string Subject;       // "sub"
+  std::string Subject;         // "sub"
 };
 
 // Strips a leading "bearer " or "Bearer ". Fails with "cannot parse token"

@@ -13,13 +13,13 @@ namespace plugin::resources {
 namespace {
 
 using sdk::rest::testing::TestServer;
+using ::testing::HasSubstr;
 using testing::MakeJWT;
 using testing::Now;
-using ::testing::HasSubstr;
 
 TEST(ParseJWTToken, PrefixesAndShapes) {
-  const std::string jwt = MakeJWT({{"exp", 100}, {"iat", 50}, {"nbf", 40}, {"sub", "s"}, {"iss", "i"},
-                                   {"aud", "a"}, {"jti", "j"}});
+  const std::string jwt = MakeJWT(
+      {{"exp", 100}, {"iat", 50}, {"nbf", 40}, {"sub", "s"}, {"iss", "i"}, {"aud", "a"}, {"jti", "j"}});
   struct Case {
     std::string name;
     std::string token;
@@ -56,7 +56,8 @@ TEST(ParseJWTToken, FaultyPayloadGivesWhatCouldBeRead) {
   auto broken = parseJWTToken(header + ".!!!.sig");
   ASSERT_TRUE(broken.ok());
   EXPECT_EQ(broken->ExpiresAt, 0);
-  auto mixed = parseJWTToken(header + "." + testing::Base64URL(R"({"exp":"soon","iat":7,"aud":["x"]})") + ".");
+  auto mixed =
+      parseJWTToken(header + "." + testing::Base64URL(R"({"exp":"soon","iat":7,"aud":["x"]})") + ".");
   ASSERT_TRUE(mixed.ok());
   EXPECT_EQ(mixed->ExpiresAt, 0);
   EXPECT_EQ(mixed->IssuedAt, 7);
@@ -78,9 +79,12 @@ TEST(TokenOutOfDate, Claims) {
     return c;
   };
   const Case cases[] = {
-      {"no claims", claims(0, 0, 0), false},    {"expired a second ago", claims(999, 0, 0), true},
-      {"expires this second", claims(1000, 0, 0), false}, {"issued in the future", claims(2000, 1001, 0), true},
-      {"issued now", claims(2000, 1000, 0), false}, {"not yet valid", claims(2000, 900, 1001), true},
+      {"no claims", claims(0, 0, 0), false},
+      {"expired a second ago", claims(999, 0, 0), true},
+      {"expires this second", claims(1000, 0, 0), false},
+      {"issued in the future", claims(2000, 1001, 0), true},
+      {"issued now", claims(2000, 1000, 0), false},
+      {"not yet valid", claims(2000, 900, 1001), true},
   };
   for (const Case& c : cases) EXPECT_EQ(TokenOutOfDate(c.claims, now), c.want) << c.name;
 }
@@ -114,7 +118,8 @@ class RefreshTest : public testing::ServiceClientTest {
 TEST_F(RefreshTest, ExpiredTokenIsRefreshedStoredAndSentAfterAPause) {
   const std::string fresh = MakeJWT({{"exp", Now() + 3600}, {"iat", Now() - 5}});
   iam.Reply({200, R"({"access_token":")" + fresh + R"(","refresh_token":"new-refresh","token_type":"Bearer",
-                     "expiration":)" + std::to_string(Now() + 3600) + "}"});
+                     "expiration":)" +
+                      std::to_string(Now() + 3600) + "}"});
   context->fake.iamToken = "Bearer " + MakeJWT({{"exp", Now() - 1}});
   NorvaneEndpoint e = GetNorvaneEndpoint(context, service.URL());  // the real one-second pause
 
@@ -129,7 +134,8 @@ TEST_F(RefreshTest, ExpiredTokenIsRefreshedStoredAndSentAfterAPause) {
   ASSERT_EQ(tokenRequests.size(), 1u);
   EXPECT_EQ(tokenRequests[0].target, "/identity/token");
   EXPECT_EQ(tokenRequests[0].Header("Authorization"), "Basic " + sdk::authentication::Base64Encode("sr:sr"));
-  EXPECT_EQ(tokenRequests[0].body, "grant_type=refresh_token&refresh_token=old-refresh&response_type=cloud_iam");
+  EXPECT_EQ(tokenRequests[0].body,
+            "grant_type=refresh_token&refresh_token=old-refresh&response_type=cloud_iam");
 
   EXPECT_EQ(context->fake.iamToken, "Bearer " + fresh);
   EXPECT_EQ(context->fake.iamRefreshToken, "new-refresh");

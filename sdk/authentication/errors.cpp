@@ -11,8 +11,9 @@ std::string InvalidTokenError::Message() const { return T("Invalid token: ") + D
 std::string InvalidGrantTypeError::Message() const { return T("Invalid grant type: ") + Description; }
 
 std::string ServerError::Message() const {
-  return T("Remote server error. Status code: {{.StatusCode}}, error code: {{.ErrorCode}}, message: {{.Message}}",
-           {{"StatusCode", std::to_string(StatusCode)}, {"ErrorCode", ErrorCode}, {"Message", Description}});
+  return T(
+      "Remote server error. Status code: {{.StatusCode}}, error code: {{.ErrorCode}}, message: {{.Message}}",
+      {{"StatusCode", std::to_string(StatusCode)}, {"ErrorCode", ErrorCode}, {"Message", Description}});
 }
 
 std::string ExternalAuthenticationError::Message() const {

@@ -7,7 +7,8 @@
 namespace sdk::authentication::iam {
 
 Config DefaultConfig(const std::string& iamEndpoint) {
-  return Config{iamEndpoint, iamEndpoint + "/identity/token", kDefaultClientID, kDefaultClientSecret, "cf", ""};
+  return Config{iamEndpoint, iamEndpoint + "/identity/token", kDefaultClientID, kDefaultClientSecret, "cf",
+                ""};
 }
 
 Client NewClient(Config config, rest::Client client) { return Client(std::move(config), std::move(client)); }
@@ -24,7 +25,8 @@ Result<Token> Client::GetToken(const TokenRequest& request) const {
   }
   if (request.ResponseTypes().empty()) form["response_type"] = {"cloud_iam"};
 
-  std::string url = config_.TokenEndpoint.empty() ? config_.IAMEndpoint + "/identity/token" : config_.TokenEndpoint;
+  std::string url =
+      config_.TokenEndpoint.empty() ? config_.IAMEndpoint + "/identity/token" : config_.TokenEndpoint;
   rest::Request post = rest::PostRequest(url);
   post.Set("Authorization", "Basic " + Base64Encode(config_.ClientID + ":" + config_.ClientSecret));
   for (const auto& [name, values] : form) {
@@ -40,8 +42,8 @@ Result<Token> Client::GetToken(const TokenRequest& request) const {
 Result<Endpoint> Client::GetEndpoint() const {
   Endpoint endpoint;
   rest::Into target(endpoint);
-  rest::Reply reply =
-      client_.Do(rest::GetRequest(config_.IAMEndpoint + "/identity/.well-known/openid-configuration"), &target, nullptr);
+  rest::Reply reply = client_.Do(
+      rest::GetRequest(config_.IAMEndpoint + "/identity/.well-known/openid-configuration"), &target, nullptr);
   if (reply.error) return MapError(reply.error);
   return endpoint;
 }

@@ -46,9 +46,9 @@ struct Endpoint {
 
 // The provider's error body.
 struct ErrorBody {
-  std::string ErrorCode;     // "errorCode"
-  std::string ErrorMessage;  // "errorMessage"
-  std::string ErrorDetails;  // "errorDetails"
+  std::string ErrorCode;         // "errorCode"
+  std::string ErrorMessage;      // "errorMessage"
+  std::string ErrorDetails;      // "errorDetails"
   std::string RequirementCode;   // "requirements"."code"
   std::string RequirementError;  // "requirements"."error"
 

@@ -38,7 +38,9 @@ TEST(Base64, EncodeAndURLDecode) {
 
 TEST(TokenRequest, FormValues) {
   TokenRequest request = RefreshTokenRequest("r1", {[](TokenRequest& r) { r.SetTokenParam("extra", "x"); },
-                                                    [](TokenRequest& r) { r.SetResponseType({"cloud_iam", "uaa"}); }});
+                                                    [](TokenRequest& r) {
+                                                      r.SetResponseType({"cloud_iam", "uaa"});
+                                                    }});
   request.SetTokenParam("refresh_token", "r2");
   rest::Values form;
   request.SetValue(form);
@@ -51,8 +53,9 @@ TEST(TokenRequest, FormValues) {
 
 TEST(IAMClient, RefreshFormAndReply) {
   TestServer server;
-  server.Reply({200,
-                R"({"access_token":"new-access","refresh_token":"new-refresh","token_type":"Bearer","scope":"ibm",
+  server.Reply(
+      {200,
+       R"({"access_token":"new-access","refresh_token":"new-refresh","token_type":"Bearer","scope":"ibm",
                     "expiration":1700000000,"ignored":true})"});
   iam::Client client(iam::DefaultConfig(server.URL()), TestRestClient());
   auto token = client.GetToken(RefreshTokenRequest("old-refresh"));
@@ -89,8 +92,9 @@ TEST(IAMClient, UAAResponseTypeForwardsTheUAAClient) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, "/identity/token");
   EXPECT_EQ(requests[0].Header("Authorization"), "Basic " + Base64Encode("id:s&cret"));
-  EXPECT_EQ(requests[0].body,
-            "grant_type=password&response_type=cloud_iam%2Cuaa&uaa_client_id=cf&uaa_client_secret=&username=a+b");
+  EXPECT_EQ(
+      requests[0].body,
+      "grant_type=password&response_type=cloud_iam%2Cuaa&uaa_client_id=cf&uaa_client_secret=&username=a+b");
 }
 
 TEST(IAMClient, ErrorMapping) {
@@ -102,18 +106,29 @@ TEST(IAMClient, ErrorMapping) {
   };
   const Case cases[] = {
       {"external authentication",
-       {400, R"({"errorCode":"VEXANIM0400E","errorMessage":"m","requirements":{"code":"SEC1","error":"need MFA"}})"},
-       "External authentication failed. Error code: SEC1, message: need MFA", "ExternalAuthenticationError"},
-      {"invalid token, details win", {400, R"({"errorCode":"VEXANIM0407E","errorMessage":"m","errorDetails":"d"})"},
-       "Invalid token: d", "InvalidTokenError"},
+       {400,
+        R"({"errorCode":"VEXANIM0400E","errorMessage":"m","requirements":{"code":"SEC1","error":"need MFA"}})"},
+       "External authentication failed. Error code: SEC1, message: need MFA",
+       "ExternalAuthenticationError"},
+      {"invalid token, details win",
+       {400, R"({"errorCode":"VEXANIM0407E","errorMessage":"m","errorDetails":"d"})"},
+       "Invalid token: d",
+       "InvalidTokenError"},
       {"refresh token expired, message when no details",
        {400, R"({"errorCode":"VEXANIM0408E","errorMessage":"Refresh token expired","errorDetails":""})"},
-       "Refresh token expired", "RefreshTokenExpiryError"},
-      {"other code", {500, R"({"errorCode":"VEXANIM0002E","errorMessage":"down"})"},
-       "Remote server error. Status code: 500, error code: VEXANIM0002E, message: down", "ServerError"},
-      {"no code", {401, R"({"errorMessage":"x"})"},
-       "Error response from server. Status code: 401; message: {\"errorMessage\":\"x\"}", "ErrorResponse"},
-      {"not JSON", {502, "<html>", "text/html"}, "Error response from server. Status code: 502; message: <html>",
+       "Refresh token expired",
+       "RefreshTokenExpiryError"},
+      {"other code",
+       {500, R"({"errorCode":"VEXANIM0002E","errorMessage":"down"})"},
+       "Remote server error. Status code: 500, error code: VEXANIM0002E, message: down",
+       "ServerError"},
+      {"no code",
+       {401, R"({"errorMessage":"x"})"},
+       "Error response from server. Status code: 401; message: {\"errorMessage\":\"x\"}",
+       "ErrorResponse"},
+      {"not JSON",
+       {502, "<html>", "text/html"},
+       "Error response from server. Status code: 502; message: <html>",
        "ErrorResponse"},
   };
   TestServer server;

@@ -16,7 +16,8 @@ std::string EnvOr(const char* name, const char* fallback) {
 }  // namespace
 
 ClientRegistration DefaultClientRegistration() {
-  return {EnvOr("TARN_IAM_CLIENT_ID", iam::kDefaultClientID), EnvOr("TARN_IAM_CLIENT_SECRET", iam::kDefaultClientSecret)};
+  return {EnvOr("TARN_IAM_CLIENT_ID", iam::kDefaultClientID),
+          EnvOr("TARN_IAM_CLIENT_SECRET", iam::kDefaultClientSecret)};
 }
 
 Result<TokenPair> RefreshIAMTokenPair(const std::string& iamEndpoint, const std::string& refreshToken) {
@@ -35,7 +36,8 @@ Result<TokenPair> RefreshIAMTokenPair(const std::string& iamEndpoint, const std:
 }
 
 Result<TokenPair> RefreshUAATokenPair(const std::string& uaaEndpoint, const std::string& refreshToken) {
-  auto token = uaa::NewClient(uaa::DefaultConfig(uaaEndpoint), rest::NewClient()).GetToken(RefreshTokenRequest(refreshToken));
+  auto token = uaa::NewClient(uaa::DefaultConfig(uaaEndpoint), rest::NewClient())
+                   .GetToken(RefreshTokenRequest(refreshToken));
   if (!token.ok()) return token.error();
   return TokenPair{token->TokenType, token->AccessToken, token->RefreshToken};
 }

@@ -13,7 +13,10 @@ struct ErrorBody {
 };
 
 Error FromJSON(const nlohmann::json& value, ErrorBody& out) {
-  return rest::JSONObject(value, "ErrorBody").Field("error", out.Code).Field("error_description", out.Description).Done();
+  return rest::JSONObject(value, "ErrorBody")
+      .Field("error", out.Code)
+      .Field("error_description", out.Description)
+      .Done();
 }
 
 }  // namespace

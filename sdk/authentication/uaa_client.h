@@ -19,9 +19,9 @@ struct Config {
 Config DefaultConfig(const std::string& uaaEndpoint);
 
 struct Token {
-  std::string AccessToken;   // "access_token"
-  std::string RefreshToken;  // "refresh_token"
-  std::string TokenType;     // "token_type"
+  std::string AccessToken;     // "access_token"
+  std::string RefreshToken;    // "refresh_token"
+  std::string TokenType;       // "token_type"
   std::int64_t ExpiresIn = 0;  // "expires_in"
   std::string Scope;           // "scope"
 };

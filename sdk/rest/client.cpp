@@ -13,7 +13,8 @@ Error TooLarge(std::size_t limit) { return Errorf("response body exceeds the lim
 // value, or not at all.
 class BodyHandler final : public ResponseHandler {
  public:
-  BodyHandler(JSONTarget* result, Writer* sink, std::size_t limit) : result_(result), sink_(sink), limit_(limit) {}
+  BodyHandler(JSONTarget* result, Writer* sink, std::size_t limit)
+      : result_(result), sink_(sink), limit_(limit) {}
 
   void OnResponse(const Response& response) override {
     if (response.StatusCode < 200 || response.StatusCode > 299) {

@@ -9,12 +9,12 @@
 namespace sdk::rest {
 namespace {
 
-using testing::RawServer;
-using testing::ScriptedReply;
-using testing::TestServer;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testing::RawServer;
+using testing::ScriptedReply;
 using ::testing::StartsWith;
+using testing::TestServer;
 
 struct Item {
   std::string name;
@@ -22,7 +22,11 @@ struct Item {
   bool ok = false;
 };
 Error FromJSON(const nlohmann::json& value, Item& out) {
-  return JSONObject(value, "Item").Field("name", out.name).Field("count", out.count).Field("ok", out.ok).Done();
+  return JSONObject(value, "Item")
+      .Field("name", out.name)
+      .Field("count", out.count)
+      .Field("ok", out.ok)
+      .Done();
 }
 void to_json(nlohmann::ordered_json& j, const Item& item) {
   j = nlohmann::ordered_json{{"name", item.name}, {"count", item.count}};
@@ -50,7 +54,9 @@ TEST(ClientDo, DefaultHeadersAcceptAndContentType) {
   reply = client.Do(PostRequest(server.URL() + "/b").Set("Content-Type", "text/csv").Field("k", "v"), &target,
                     nullptr);
   ASSERT_FALSE(reply.error) << reply.error.Message();
-  reply = client.Do(PostRequest(server.URL() + "/c").Set("Accept", "text/plain").Set("Content-Type", "text/csv")
+  reply = client.Do(PostRequest(server.URL() + "/c")
+                        .Set("Accept", "text/plain")
+                        .Set("Content-Type", "text/csv")
                         .Body(Item{"n", 1}),
                     nullptr, nullptr);
   ASSERT_FALSE(reply.error) << reply.error.Message();
@@ -106,8 +112,8 @@ class CapturingServer {
 
 TEST(ClientDo, EmptyHeaderValuesAreSent) {
   CapturingServer server;
-  auto reply = TestClient().Do(GetRequest(server.URL()).Set("Authorization", "").Set("X-Auth-Resource-Account", ""),
-                               nullptr, nullptr);
+  auto reply = TestClient().Do(
+      GetRequest(server.URL()).Set("Authorization", "").Set("X-Auth-Resource-Account", ""), nullptr, nullptr);
   ASSERT_FALSE(reply.error) << reply.error.Message();
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -118,7 +124,8 @@ TEST(ClientDo, EmptyHeaderValuesAreSent) {
 TEST(ClientDo, HeaderValueWithLineBreakIsRefused) {
   TestServer server;
   Client client = TestClient();
-  auto reply = client.Do(GetRequest(server.URL()).Set("Authorization", "Bearer x\r\nX-Evil: 1"), nullptr, nullptr);
+  auto reply =
+      client.Do(GetRequest(server.URL()).Set("Authorization", "Bearer x\r\nX-Evil: 1"), nullptr, nullptr);
   ASSERT_TRUE(reply.error);
   EXPECT_THAT(reply.error.Message(), HasSubstr("invalid header field value for \"Authorization\""));
   EXPECT_TRUE(server.Requests().empty());
@@ -130,7 +137,9 @@ TEST(ClientDo, BodiesOnTheWire) {
   Client client = TestClient();
   auto stream = std::make_shared<StringReader>(std::string(100000, 's'));
   ASSERT_FALSE(client.Do(PostRequest(server.URL()).Body(stream), nullptr, nullptr).error);
-  ASSERT_FALSE(client.Do(PostRequest(server.URL()).Body(std::vector<std::uint8_t>{0, 'a', 255}), nullptr, nullptr).error);
+  ASSERT_FALSE(
+      client.Do(PostRequest(server.URL()).Body(std::vector<std::uint8_t>{0, 'a', 255}), nullptr, nullptr)
+          .error);
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].body, std::string(100000, 's'));
@@ -138,9 +147,11 @@ TEST(ClientDo, BodiesOnTheWire) {
   EXPECT_EQ(requests[1].body, std::string("\0a\xff", 3));
 
   CapturingServer raw;
-  ASSERT_FALSE(client.Do(PostRequest(raw.URL()).File("f", File{"n\"1", std::make_shared<StringReader>("abc"), ""}),
-                         nullptr, nullptr)
-                   .error);
+  ASSERT_FALSE(
+      client
+          .Do(PostRequest(raw.URL()).File("f", File{"n\"1", std::make_shared<StringReader>("abc"), ""}),
+              nullptr, nullptr)
+          .error);
   ASSERT_EQ(raw.Requests().size(), 1u);
   std::string multipart = raw.Requests()[0];
   EXPECT_THAT(multipart, HasSubstr("\r\nContent-Type: multipart/form-data; boundary="));
@@ -194,27 +205,55 @@ TEST(ClientDo, FailureTable) {
     int wantStatus;         // 0 = no response
   };
   const Case cases[] = {
-      {"404 empty body", {404, "", "application/json"}, true, true,
-       "Error response from server. Status code: 404; message: ", 404},
-      {"500 not JSON", {500, "<html>oops</html>", "text/html"}, true, true,
-       "Error response from server. Status code: 500; message: <html>oops</html>", 500},
-      {"500 JSON without error target", {500, "{\"name\":\"x\"}"}, true, false,
-       "Error response from server. Status code: 500; message: {\"name\":\"x\"}", 500},
+      {"404 empty body",
+       {404, "", "application/json"},
+       true,
+       true,
+       "Error response from server. Status code: 404; message: ",
+       404},
+      {"500 not JSON",
+       {500, "<html>oops</html>", "text/html"},
+       true,
+       true,
+       "Error response from server. Status code: 500; message: <html>oops</html>",
+       500},
+      {"500 JSON without error target",
+       {500, "{\"name\":\"x\"}"},
+       true,
+       false,
+       "Error response from server. Status code: 500; message: {\"name\":\"x\"}",
+       500},
       {"500 JSON into the error target", {500, "{\"name\":\"boom\"}"}, true, true, "", 500},
-      {"400 JSON of the wrong kind", {400, "[1]"}, true, true,
-       "Error response from server. Status code: 400; message: [1]", 400},
-      {"302 without Location is not 2xx", {302, "moved"}, false, false,
-       "Error response from server. Status code: 302; message: moved", 302},
+      {"400 JSON of the wrong kind",
+       {400, "[1]"},
+       true,
+       true,
+       "Error response from server. Status code: 400; message: [1]",
+       400},
+      {"302 without Location is not 2xx",
+       {302, "moved"},
+       false,
+       false,
+       "Error response from server. Status code: 302; message: moved",
+       302},
       {"204 with result target", {204, ""}, true, false, "empty response body", 204},
       {"204 without result target", {204, ""}, false, false, "", 204},
       {"200 whitespace only", {200, " \n\t "}, true, false, "empty response body", 200},
       {"200 first value then text", {200, "{} and more"}, true, false, "", 200},
-      {"200 scalar then text", {200, "17 x"}, true, false,
-       "json: cannot unmarshal number into value of type Item", 200},
+      {"200 scalar then text",
+       {200, "17 x"},
+       true,
+       false,
+       "json: cannot unmarshal number into value of type Item",
+       200},
       {"200 not JSON", {200, "<html>"}, true, false, "[json.exception.parse_error.101]", 200},
       {"200 truncated JSON", {200, "{\"name\":\"x\""}, true, false, "[json.exception.parse_error.101]", 200},
-      {"200 wrong field kind", {200, "{\"name\":5,\"count\":2}"}, true, false,
-       "json: cannot unmarshal number 5 into value of type string (field Item.name)", 200},
+      {"200 wrong field kind",
+       {200, "{\"name\":5,\"count\":2}"},
+       true,
+       false,
+       "json: cannot unmarshal number 5 into value of type string (field Item.name)",
+       200},
       {"200 not JSON without result target", {200, "<html>"}, false, false, "", 200},
   };
   Client client = TestClient();
@@ -305,13 +344,15 @@ TEST(ClientDo, ConnectionRefused) {
     TestServer closed;  // a port that was just free
     port = closed.Port();
   }
-  auto reply = TestClient().Do(PostRequest("http://127.0.0.1:" + std::to_string(port) + "/p"), nullptr, nullptr);
+  auto reply =
+      TestClient().Do(PostRequest("http://127.0.0.1:" + std::to_string(port) + "/p"), nullptr, nullptr);
   ASSERT_TRUE(reply.error);
   EXPECT_FALSE(reply.response.has_value());
   const auto* transport = reply.error.As<TransportError>();
   ASSERT_NE(transport, nullptr);
   EXPECT_FALSE(transport->ClientLayer());
-  EXPECT_THAT(reply.error.Message(), StartsWith("Post \"http://127.0.0.1:" + std::to_string(port) + "/p\": "));
+  EXPECT_THAT(reply.error.Message(),
+              StartsWith("Post \"http://127.0.0.1:" + std::to_string(port) + "/p\": "));
 }
 
 TEST(ClientDo, OversizedBodies) {
@@ -344,7 +385,8 @@ TEST(ClientDo, TruncatedErrorBodyIsAReadError) {
 TEST(ClientDo, StopsAfterTheFirstValueOfAnEndlessBody) {
   RawServer server([](int fd, RawServer& self) {
     RawServer::ReadRequest(fd);
-    RawServer::Write(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n11\r\n{\"name\":\"first\"}\r\n");
+    RawServer::Write(fd,
+                     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n11\r\n{\"name\":\"first\"}\r\n");
     self.Hold(fd);  // more is promised but never comes
   });
   Item item;

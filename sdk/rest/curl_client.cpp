@@ -243,10 +243,12 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, keepAlive);
   curl_easy_setopt(easy, CURLOPT_EXPECT_100_TIMEOUT_MS,
                    static_cast<long>(std::min<long long>(options_.ExpectContinueTimeout.count(), INT_MAX)));
-  curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN,
-                   options_.IdleConnTimeout.count() > 0 ? SecondsAtLeastOne(options_.IdleConnTimeout) : long{INT_MAX});
+  curl_easy_setopt(
+      easy, CURLOPT_MAXAGE_CONN,
+      options_.IdleConnTimeout.count() > 0 ? SecondsAtLeastOne(options_.IdleConnTimeout) : long{INT_MAX});
   long long overall = timeout_.load();
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min<long long>(std::max(0LL, overall), INT_MAX)));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                   static_cast<long>(std::min<long long>(std::max(0LL, overall), INT_MAX)));
 
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);

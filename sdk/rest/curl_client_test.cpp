@@ -10,9 +10,9 @@
 namespace sdk::rest {
 namespace {
 
+using ::testing::HasSubstr;
 using testing::RawServer;
 using testing::TestServer;
-using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
 Client ClientWith(TransportOptions options) {
@@ -110,7 +110,8 @@ TEST(CurlHTTPClient, ProxyFromEnvironment) {
   unsetenv("no_proxy");
   unsetenv("NO_PROXY");
   setenv("http_proxy", proxy.URL().c_str(), 1);
-  auto reply = ClientWith(TransportOptions::Uniform(5s)).Do(GetRequest("http://service.invalid/x?a=1"), nullptr, nullptr);
+  auto reply = ClientWith(TransportOptions::Uniform(5s))
+                   .Do(GetRequest("http://service.invalid/x?a=1"), nullptr, nullptr);
   if (had) {
     setenv("http_proxy", old.c_str(), 1);
   } else {
@@ -151,9 +152,16 @@ TEST(UnixTime, JSON) {
     std::int64_t seconds;
   };
   const Case cases[] = {
-      {"0", true, 0},          {"null", true, 0},     {"1600000000", true, 1600000000}, {"-5", true, -5},
-      {"1.5", false, 0},       {"\"10\"", false, 0},  {"true", false, 0},              {"[1]", false, 0},
-      {"1e3", false, 0},       {"99999999999999", false, 0},
+      {"0", true, 0},
+      {"null", true, 0},
+      {"1600000000", true, 1600000000},
+      {"-5", true, -5},
+      {"1.5", false, 0},
+      {"\"10\"", false, 0},
+      {"true", false, 0},
+      {"[1]", false, 0},
+      {"1e3", false, 0},
+      {"99999999999999", false, 0},
   };
   for (const Case& c : cases) {
     UnixTime time(std::chrono::system_clock::time_point(std::chrono::seconds(42)));

@@ -27,7 +27,8 @@ std::string TitleMethod(const std::string& method) {
 FormattedRecord Response::ToRecord() const {
   std::string plain = Sprintf("&{%s %d %s}", Status, StatusCode, Proto);
   std::string named = Sprintf("&{Status:%s StatusCode:%d Proto:%s}", Status, StatusCode, Proto);
-  std::string detailed = Sprintf("&rest.Response{Status:%q, StatusCode:%d, Proto:%q}", Status, StatusCode, Proto);
+  std::string detailed =
+      Sprintf("&rest.Response{Status:%q, StatusCode:%d, Proto:%q}", Status, StatusCode, Proto);
   return FormattedRecord{plain, named, detailed, "*rest.Response"};
 }
 

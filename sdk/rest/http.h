@@ -67,7 +67,10 @@ class RoundTripper {
 class TransportError final : public ErrorValue {
  public:
   TransportError(std::string method, std::string url, std::string cause, bool clientLayer)
-      : method_(std::move(method)), url_(std::move(url)), cause_(std::move(cause)), clientLayer_(clientLayer) {}
+      : method_(std::move(method)),
+        url_(std::move(url)),
+        cause_(std::move(cause)),
+        clientLayer_(clientLayer) {}
 
   std::string Message() const override;
   std::string TypeName() const override { return "*url.Error"; }

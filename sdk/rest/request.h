@@ -5,13 +5,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "sdk/errors/error.h"
 #include "sdk/rest/header.h"
@@ -48,10 +47,10 @@ class Request {
   Request& Body(std::shared_ptr<Reader> stream);
   Request& Body(std::nullptr_t);
   template <class T>
-    requires(std::is_constructible_v<nlohmann::ordered_json, const T&> && !std::is_same_v<T, std::string> &&
-             !std::is_same_v<T, std::string_view> && !std::is_array_v<T> && !std::is_pointer_v<T> &&
-             !std::is_null_pointer_v<T> && !std::is_same_v<T, std::vector<std::uint8_t>>)
-  Request& Body(const T& record) {
+  requires(std::is_constructible_v<nlohmann::ordered_json, const T&> && !std::is_same_v<T, std::string> &&
+           !std::is_same_v<T, std::string_view> && !std::is_array_v<T> && !std::is_pointer_v<T> &&
+           !std::is_null_pointer_v<T> &&
+           !std::is_same_v<T, std::vector<std::uint8_t>>) Request& Body(const T& record) {
     body_ = RecordBody{[record]() { return nlohmann::ordered_json(record); }};
     return *this;
   }

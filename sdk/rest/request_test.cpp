@@ -23,7 +23,7 @@ TEST(CanonicalHeaderKey, Table) {
       {"accept", "Accept"},
       {"x--y", "X--Y"},
       {"-lead", "-Lead"},
-      {"with space", "with space"},   // not a header name: unchanged
+      {"with space", "with space"},  // not a header name: unchanged
       {"bad:colon", "bad:colon"},
       {"ümlaut-name", "ümlaut-name"},
       {"", ""},
@@ -52,10 +52,16 @@ TEST(RequestBuild, URLAndQuery) {
     std::string want;
   };
   const Case cases[] = {
-      {"no parameters keeps the URL byte for byte", "http://h/p?b=2&a=1&x=%zz&y=a+b", {}, "http://h/p?b=2&a=1&x=%zz&y=a+b"},
+      {"no parameters keeps the URL byte for byte",
+       "http://h/p?b=2&a=1&x=%zz&y=a+b",
+       {},
+       "http://h/p?b=2&a=1&x=%zz&y=a+b"},
       {"no parameters keeps a path that looks odd", "http://h//a/../b/", {}, "http://h//a/../b/"},
       {"added parameter merged and sorted", "http://h/p?b=2", {{"a", "1"}}, "http://h/p?a=1&b=2"},
-      {"values of one name stay in order", "http://h/p?a=0", {{"a", "2"}, {"a", "1"}}, "http://h/p?a=0&a=2&a=1"},
+      {"values of one name stay in order",
+       "http://h/p?a=0",
+       {{"a", "2"}, {"a", "1"}},
+       "http://h/p?a=0&a=2&a=1"},
       {"names sorted by byte", "http://h", {{"b", "x"}, {"B", "y"}, {"a", "z"}}, "http://h?B=y&a=z&b=x"},
       {"escaping of added values", "http://h/p", {{"c", "a b&c/d"}}, "http://h/p?c=a+b%26c%2Fd"},
       {"existing escapes are re-encoded", "http://h/p?q=a%20b", {{"r", "1"}}, "http://h/p?q=a+b&r=1"},
@@ -120,7 +126,8 @@ TEST(RequestBuild, Bodies) {
   EXPECT_EQ(form->Header.Get("Content-Type"), "application/x-www-form-urlencoded");
 
   // A record: compact JSON in the record's key order, the caller's type kept.
-  auto record = PostRequest("http://h/").Set("Content-Type", "application/vnd+json").Body(Point{3, "ä\"q"}).Build();
+  auto record =
+      PostRequest("http://h/").Set("Content-Type", "application/vnd+json").Body(Point{3, "ä\"q"}).Build();
   ASSERT_TRUE(record.ok());
   EXPECT_EQ(*record->Body, "{\"x\":3,\"label\":\"ä\\\"q\"}");
   EXPECT_EQ(record->Header.Get("Content-Type"), "application/vnd+json");
@@ -255,8 +262,8 @@ TEST(URL, ParseAndString) {
 
 TEST(URL, CleanAndJoin) {
   const std::pair<std::string, std::string> clean[] = {
-      {"", "."}, {"/", "/"}, {"a//b", "a/b"}, {"/a/./b/", "/a/b"}, {"/a/../../b", "/b"}, {"a/../..", ".."},
-      {"../a/..", ".."}, {"/..", "/"},
+      {"", "."},         {"/", "/"},        {"a//b", "a/b"}, {"/a/./b/", "/a/b"}, {"/a/../../b", "/b"},
+      {"a/../..", ".."}, {"../a/..", ".."}, {"/..", "/"},
   };
   for (const auto& [in, want] : clean) EXPECT_EQ(CleanPath(in), want) << in;
   EXPECT_EQ(JoinPath({"", "global", "v2"}), "global/v2");

@@ -4,12 +4,11 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <httplib.h>
 
 #include <atomic>
 #include <chrono>
@@ -49,7 +48,10 @@ struct RecordedRequest {
 struct ScriptedReply {
   ScriptedReply(int status = 200, std::string body = "", std::string contentType = "application/json",
                 std::vector<std::pair<std::string, std::string>> headers = {})
-      : status(status), body(std::move(body)), contentType(std::move(contentType)), headers(std::move(headers)) {}
+      : status(status),
+        body(std::move(body)),
+        contentType(std::move(contentType)),
+        headers(std::move(headers)) {}
 
   int status;
   std::string body;
@@ -62,7 +64,9 @@ class TestServer {
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
   TestServer() {
-    auto handle = [this](const httplib::Request& request, httplib::Response& response) { Handle(request, response); };
+    auto handle = [this](const httplib::Request& request, httplib::Response& response) {
+      Handle(request, response);
+    };
     const std::string any = ".*";
     server_.Get(any, handle);
     server_.Post(any, handle);
@@ -110,7 +114,8 @@ class TestServer {
       RecordedRequest recorded{request.method, request.target, request.body, {}, request.remote_port};
       for (const auto& [key, value] : request.headers) {
         // The server adds these itself.
-        if (key == "REMOTE_ADDR" || key == "REMOTE_PORT" || key == "LOCAL_ADDR" || key == "LOCAL_PORT") continue;
+        if (key == "REMOTE_ADDR" || key == "REMOTE_PORT" || key == "LOCAL_ADDR" || key == "LOCAL_PORT")
+          continue;
         recorded.headers.emplace_back(key, value);
       }
       requests_.push_back(std::move(recorded));

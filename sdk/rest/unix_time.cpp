@@ -17,7 +17,8 @@ Error FromJSON(const nlohmann::json& value, UnixTime& out) {
   if (Error err = FromJSON(value, seconds)) return err;
   // The clock counts nanoseconds in 64 bits: about 292 years either way.
   using Clock = std::chrono::system_clock;
-  constexpr std::int64_t kLimit = std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::max()).count();
+  constexpr std::int64_t kLimit =
+      std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::max()).count();
   if (seconds > kLimit || seconds < -kLimit) return Errorf("json: time %d out of range", seconds);
   out = UnixTime(std::chrono::system_clock::time_point(std::chrono::seconds(seconds)));
   return {};

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <chrono>
-
 #include <nlohmann/json.hpp>
 
 #include "sdk/errors/error.h"

@@ -22,8 +22,25 @@ Error ParseError(std::string_view raw, std::string_view reason) {
 bool IsHostChar(unsigned char c) {
   if (std::isalnum(c)) return true;
   switch (c) {
-    case '-': case '.': case '_': case '~': case '!': case '$': case '&': case '\'': case '(': case ')':
-    case '*': case '+': case ',': case ';': case '=': case ':': case '[': case ']': case '%':
+    case '-':
+    case '.':
+    case '_':
+    case '~':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+    case ':':
+    case '[':
+    case ']':
+    case '%':
       return true;
     default:
       return c >= 0x80;
@@ -32,14 +49,16 @@ bool IsHostChar(unsigned char c) {
 
 Error CheckHost(std::string_view raw, std::string_view host) {
   for (unsigned char c : host) {
-    if (!IsHostChar(c)) return ParseError(raw, Sprintf("invalid character %q in host name", std::string(1, c)));
+    if (!IsHostChar(c))
+      return ParseError(raw, Sprintf("invalid character %q in host name", std::string(1, c)));
   }
   // A port follows the last colon outside an IP literal.
   std::size_t close = host.rfind(']');
   std::size_t colon = host.rfind(':');
   if (colon == std::string_view::npos || (close != std::string_view::npos && colon < close)) return {};
   for (char c : host.substr(colon + 1)) {
-    if (c < '0' || c > '9') return ParseError(raw, Sprintf("invalid port %q after host", std::string(host.substr(colon))));
+    if (c < '0' || c > '9')
+      return ParseError(raw, Sprintf("invalid port %q after host", std::string(host.substr(colon))));
   }
   return {};
 }
