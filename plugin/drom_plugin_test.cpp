@@ -139,9 +139,9 @@ TEST_F(DromPluginTest, ExitStatuses) {
        "Incorrect usage. flag provided but not defined: -x"},
       {"failed command",
        "nv logging config",
-       {"list", "--cluster", "c"},
+       {"delete", "--cluster", "c", "--instance", "i"},
        1,
-       "This command is not available yet."},
+       "Operation cancelled"},
       {"unknown word", "nv logging", {"nope"}, -1, ""},
   };
   for (const Case& c : cases) {

@@ -3,15 +3,34 @@
 #include "cli/app.h"
 #include "plugin/entry.h"
 #include "plugin/models/models.h"
+#include "plugin/resources/update_check.h"
+#include "plugin/settings/plugin_version.h"
 #include "sdk/errors/error.h"
+#include "sdk/plugin/version.h"
 #include "sdk/terminal/streams.h"
+
+namespace {
+
+// Before every command: tell the user about a newer published version.
+void CheckPluginVersion(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui) {
+  std::optional<sdk::plugin::Semver> version = sdk::plugin::ParseSemver(plugin::settings::PluginVersion());
+  if (!version) return;
+  plugin::resources::CheckPluginVersion(
+      context, ui,
+      sdk::plugin::VersionType{static_cast<int>(version->Major), static_cast<int>(version->Minor),
+                               static_cast<int>(version->Patch)});
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   cli::ProcessArgs().assign(argv, argv + argc);
   // The shared texts as the start-up (English) translator renders them.
   plugin::models::Reload();
+  plugin::DromPluginOptions options;
+  options.checkPluginVersion = CheckPluginVersion;
   try {
-    return plugin::RunEntry(sdk::terminal::StdOut());
+    return plugin::RunEntry(sdk::terminal::StdOut(), std::move(options));
   } catch (const sdk::FatalError& fatal) {
     // Raised while the metadata was gathered, outside the command's guard.
     sdk::terminal::StdErr() << fatal.what() << "\n" << std::flush;

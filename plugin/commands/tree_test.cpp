@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "cli/app.h"
+#include "sdk/terminal/ui.h"
 #include "plugin/commands/flags.h"
 #include "plugin/models/models.h"
 
@@ -35,12 +38,12 @@ void Count(const std::vector<cli::Command>& list, TreeCounts& counts) {
   }
 }
 
-const cli::Command& At(const std::vector<cli::Command>& list, std::initializer_list<const char*> path) {
+const cli::Command& At(const std::vector<cli::Command>& list, const std::vector<std::string>& path) {
   const std::vector<cli::Command>* level = &list;
   const cli::Command* found = nullptr;
-  for (const char* word : path) {
+  for (const std::string& word : path) {
     found = cli::FindCommand(*level, word);
-    if (found == nullptr) throw std::runtime_error(std::string("no command ") + word);
+    if (found == nullptr) throw std::runtime_error("no command " + word);
     level = &found->Subcommands;
   }
   return *found;
@@ -100,7 +103,7 @@ TEST_F(TreeTest, CategoriesSelectTheVariant) {
 
 TEST_F(TreeTest, LeafFlagsInOrder) {
   struct Case {
-    std::initializer_list<const char*> path;
+    std::vector<std::string> path;
     std::vector<std::string> flags;
   };
   const std::vector<Case> cases = {
@@ -117,7 +120,7 @@ TEST_F(TreeTest, LeafFlagsInOrder) {
       {{"monitoring", "agent", "discover"}, {"cluster", "instance", "host"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(*std::prev(c.path.end()));
+    SCOPED_TRACE(c.path.back());
     EXPECT_EQ(FlagNames(At(tree_, c.path)), c.flags);
   }
 }
@@ -161,9 +164,12 @@ TEST_F(TreeTest, AliasLsSelectsList) {
   EXPECT_EQ(ran, "list c1");
 }
 
-TEST_F(TreeTest, PendingActionsCheckRequiredFlagsThenFail) {
+TEST_F(TreeTest, ActionsCheckRequiredFlagsFirst) {
   cli::App app;
   app.Commands = tree_;
+  std::istringstream in;
+  std::ostringstream out, err;
+  app.Metadata["ui"] = std::shared_ptr<sdk::terminal::UI>(sdk::terminal::NewUI(in, out, err));
   struct Case {
     std::vector<std::string> words;
     std::string message;
@@ -173,15 +179,15 @@ TEST_F(TreeTest, PendingActionsCheckRequiredFlagsThenFail) {
        "Incorrect usage. The '--instance < instance name or ID >' flag is required."},
       {{"logging", "config", "list"},
        "Incorrect usage. The '--cluster < cluster name or ID >' flag is required."},
-      {{"monitoring", "config", "create", "--cluster", "c", "--instance", "i"},
-       "This command is not available yet."},
-      {{"logging", "agent", "discover", "--cluster", "c"}, "This command is not available yet."},
+      {{"logging", "config", "show", "--cluster", "c"},
+       "Incorrect usage. The '--instance < instance name or ID >' flag is required."},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words = c.words;
     words.insert(words.begin(), "nv");
     EXPECT_EQ(app.Run(words).Message(), c.message) << ::testing::PrintToString(c.words);
   }
+  EXPECT_EQ(out.str(), "");
 }
 
 TEST(NameSorter, HelpLastOthersByName) {

@@ -234,28 +234,21 @@ TEST_F(PluginTest, UnknownWordShowsTheLevelsHelp) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST_F(PluginTest, CommandsNotBuiltYetFailWithStatus1) {
-  ProcessResult r = Run("nv logging config", {"ls", "--cluster", " c1 "});
-  EXPECT_EQ(r.err, "FAILED\nThis command is not available yet.\n\n");
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.status, 1);
-}
-
 TEST_F(PluginTest, TraceSettingFromTheEnvironment) {
   ProcessOptions options = Host("nv logging config");
   options.env.Set("SKYRUN_TRACE", "true");
-  ProcessResult r = RunProcess(kPlugin, {"ls", "--cluster", "c1"}, options);
+  ProcessResult r = RunProcess(kPlugin, {"ls"}, options);
   EXPECT_THAT(r.err, StartsWith("running nv plugin version 1.0.61 \n"));
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
 
   // "false" under the current name wins over the older name.
   options.env.Set("SKYRUN_TRACE", "false").Set("ZEPHRA_TRACE", "true");
-  r = RunProcess(kPlugin, {"ls", "--cluster", "c1"}, options);
-  EXPECT_EQ(r.err, "FAILED\nThis command is not available yet.\n\n");
+  r = RunProcess(kPlugin, {"ls"}, options);
+  EXPECT_EQ(r.err, "FAILED\nIncorrect usage. The '--cluster < cluster name or ID >' flag is required.\n\n");
 
   // An empty current name falls through to the older one.
   options.env.Set("SKYRUN_TRACE", "");
-  r = RunProcess(kPlugin, {"ls", "--cluster", "c1"}, options);
+  r = RunProcess(kPlugin, {"ls"}, options);
   EXPECT_THAT(r.err, StartsWith("running nv plugin version 1.0.61 \n"));
 
   const std::filesystem::path file = home_.path() / "trace.log";

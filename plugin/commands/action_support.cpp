@@ -1,0 +1,45 @@
+#include "plugin/commands/action_support.h"
+
+#include "plugin/commands/utils.h"
+#include "plugin/i18n/i18n.h"
+#include "plugin/models/models.h"
+#include "sdk/terminal/colors.h"
+#include "sdk/trace/sanitize.h"
+
+namespace plugin::commands {
+
+ActionContext StartAction(cli::Context& context) {
+  sdk::terminal::UI* ui = GetUI(context);
+  if (ui == nullptr) sdk::Fatal("the terminal is missing from the application's metadata");
+  return ActionContext{*ui, ServiceType(context.Command())};
+}
+
+sdk::Result<std::string> RequiredCluster(cli::Context& context) {
+  return GetRequiredFlagString(context, "cluster", models::Texts().ClusterDescription);
+}
+
+sdk::Result<std::string> RequiredInstance(cli::Context& context) {
+  return GetRequiredFlagString(context, "instance", models::Texts().InstanceDescription);
+}
+
+std::string KeyFlagValue(cli::Context& context, const std::string& serviceType) {
+  return context.String(serviceType == "monitoring" ? "sysdig-access-key" : "logdna-ingestion-key");
+}
+
+std::string TracedKey(const std::string& key) {
+  return key.empty() ? std::string() : std::string(sdk::trace::kPrivateDataPlaceholder);
+}
+
+std::string Question(const std::string& id, const std::string& cluster, const std::string& instance,
+                     const std::string& newInstance) {
+  plugin::i18n::TemplateData data{{"Cluster", sdk::terminal::EntityNameColor(cluster)},
+                                  {"Instance", sdk::terminal::EntityNameColor(instance)}};
+  if (!newInstance.empty()) data["NewInstance"] = sdk::terminal::EntityNameColor(newInstance);
+  return plugin::i18n::T(id, data);
+}
+
+resources::NorvaneEndpoint Endpoint(cli::Context& context) {
+  return resources::GetNorvaneEndpoint(context, context.String("host"));
+}
+
+}  // namespace plugin::commands

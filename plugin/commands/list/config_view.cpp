@@ -1,0 +1,44 @@
+#include "plugin/commands/list/config_view.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "plugin/commands/utils.h"
+#include "plugin/i18n/i18n.h"
+#include "sdk/terminal/colors.h"
+
+namespace plugin::commands {
+namespace {
+
+const char* Bool(bool value) { return value ? "true" : "false"; }
+
+std::vector<std::string> Labels() {
+  return {plugin::i18n::T("Instance name"),   plugin::i18n::T("Instance ID"),      plugin::i18n::T("CRN"),
+          plugin::i18n::T("Agent Namespace"), plugin::i18n::T("Private Endpoint"), plugin::i18n::T("Discovered Agent")};
+}
+
+std::vector<std::string> Values(const model::ObsConfig& config) {
+  return {config.InstanceName,   config.InstanceID,          config.Crn,
+          config.AgentNamespace, Bool(config.PrivateEndpoint), Bool(config.DiscoveredAgent)};
+}
+
+}  // namespace
+
+void PrintConfigTable(sdk::terminal::UI& ui, const model::ObsConfigs& configs) {
+  auto table = ui.MakeTable(Labels());
+  for (const model::ObsConfig& config : configs) table->Add(Values(config));
+  table->Print();
+}
+
+void PrintConfigDetails(sdk::terminal::UI& ui, const model::ObsConfig& config) {
+  auto table = ui.MakeTable({"", ""});
+  std::vector<std::string> labels = Labels();
+  std::vector<std::string> values = Values(config);
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    table->Add({sdk::terminal::EntityNameColor(labels[i] + ":"), GetDisplayParameter(values[i])});
+  }
+  table->Print();
+}
+
+}  // namespace plugin::commands

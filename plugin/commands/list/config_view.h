@@ -1,0 +1,14 @@
+// How list and show present configurations.
+#pragma once
+
+#include "model/config.h"
+#include "sdk/terminal/ui.h"
+
+namespace plugin::commands {
+
+// Several configurations: one row each under the six labels.
+void PrintConfigTable(sdk::terminal::UI& ui, const model::ObsConfigs& configs);
+// One configuration: "label:" and value lines, "-" for an empty value.
+void PrintConfigDetails(sdk::terminal::UI& ui, const model::ObsConfig& config);
+
+}  // namespace plugin::commands

@@ -1,0 +1,54 @@
+#include "plugin/commands/action_support.h"
+#include "plugin/commands/actions.h"
+#include "plugin/commands/confirm.h"
+#include "sdk/trace/trace.h"
+
+namespace plugin::commands::actions {
+namespace {
+
+std::string ReplaceQuestion(const std::string& cluster, const std::string& instance, const std::string& newInstance,
+                            const std::string& key) {
+  if (!newInstance.empty()) {
+    return Question(
+        "When you run this command, the configuration for the service instance: {{.Instance}} will be replaced with "
+        "the service instance: {{.NewInstance}} on cluster: {{.Cluster}}?",
+        cluster, instance, newInstance);
+  }
+  if (!key.empty()) {
+    return Question(
+        "When you run this command, the configuration for the service instance: {{.Instance}} on cluster: "
+        "{{.Cluster}} will begin to use the new ingestion key provided?",
+        cluster, instance);
+  }
+  return Question(
+      "When you run this command, the configuration for the service instance: {{.Instance}} on cluster: "
+      "{{.Cluster}} will be replaced?",
+      cluster, instance);
+}
+
+}  // namespace
+
+sdk::Error Replace(cli::Context& context) {
+  sdk::trace::Printer& trace = sdk::trace::Logger();
+  trace.Printf(">>replaceConfig()");
+  ActionContext action = StartAction(context);
+  auto cluster = RequiredCluster(context);
+  if (!cluster.ok()) return cluster.error();
+  auto instance = RequiredInstance(context);
+  if (!instance.ok()) return instance.error();
+  bool force = context.Bool("force");
+  std::string key = KeyFlagValue(context, action.serviceType);
+  std::string newInstance = context.String("new-instance");
+  if (!force) {
+    if (sdk::Error err = ConfirmOperation(context, ReplaceQuestion(*cluster, *instance, newInstance, key))) return err;
+  }
+  trace.Printf("serviceType=%s, cluster=%s instance=%s new_instance=%s ingestionKey=%s \n", action.serviceType,
+               *cluster, *instance, newInstance, TracedKey(key));
+
+  resources::NorvaneEndpoint endpoint = Endpoint(context);
+  if (sdk::Error err = endpoint.ReplaceConfig(action.serviceType, *cluster, *instance, newInstance, key)) return err;
+  action.ui.Ok();
+  return {};
+}
+
+}  // namespace plugin::commands::actions

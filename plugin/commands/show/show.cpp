@@ -1,0 +1,32 @@
+#include "plugin/commands/action_support.h"
+#include "plugin/commands/actions.h"
+#include "plugin/commands/list/config_view.h"
+#include "plugin/i18n/i18n.h"
+#include "sdk/trace/trace.h"
+
+namespace plugin::commands::actions {
+
+sdk::Error Show(cli::Context& context) {
+  sdk::trace::Printer& trace = sdk::trace::Logger();
+  // The same entry in both trees.
+  trace.Printf(">>getLoggingConfig()");
+  ActionContext action = StartAction(context);
+  auto cluster = RequiredCluster(context);
+  if (!cluster.ok()) return cluster.error();
+  auto instance = RequiredInstance(context);
+  if (!instance.ok()) return instance.error();
+  trace.Printf("serviceType=%s, cluster=%s instance=%s \n", action.serviceType, *cluster, *instance);
+
+  resources::NorvaneEndpoint endpoint = Endpoint(context);
+  auto config = endpoint.ShowConfig(action.serviceType, *cluster, *instance);
+  if (!config.ok()) return config.error();
+  action.ui.Ok();
+  if (!config->InstanceName.empty()) {
+    PrintConfigDetails(action.ui, *config);
+  } else {
+    action.ui.Say(plugin::i18n::T("No configurations were found."));
+  }
+  return {};
+}
+
+}  // namespace plugin::commands::actions
