@@ -8,7 +8,7 @@
 namespace sdk {
 namespace {
 
-struct Spec {
+struct Directive {
   bool minus = false;
   bool plus = false;
   bool sharp = false;
@@ -31,16 +31,16 @@ std::string TypeName(const FormatArg::Value& v) {
   return std::visit(Visitor{}, v);
 }
 
-std::string Pad(std::string text, const Spec& spec, bool numeric) {
+std::string Pad(std::string text, const Directive& directive, bool numeric) {
   // Width counts characters, not bytes.
   int length = 0;
   for (unsigned char c : text) {
     if ((c & 0xC0) != 0x80) ++length;
   }
-  if (spec.width <= length) return text;
-  std::size_t fill = static_cast<std::size_t>(spec.width - length);
-  if (spec.minus) return text + std::string(fill, ' ');
-  if (spec.zero && numeric) {
+  if (directive.width <= length) return text;
+  std::size_t fill = static_cast<std::size_t>(directive.width - length);
+  if (directive.minus) return text + std::string(fill, ' ');
+  if (directive.zero && numeric) {
     std::size_t signEnd = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
     return text.substr(0, signEnd) + std::string(fill, '0') + text.substr(signEnd);
   }
@@ -57,28 +57,28 @@ std::string FormatFixed(double value, int precision) {
   return std::string(buffer, end);
 }
 
-std::string FormatValue(const FormatArg::Value& v, char verb, const Spec& spec);
+std::string FormatValue(const FormatArg::Value& v, char verb, const Directive& directive);
 
 std::string BadVerb(char verb, const FormatArg::Value& v) {
-  return std::string("%!") + verb + "(" + TypeName(v) + "=" + FormatValue(v, 'v', Spec{}) + ")";
+  return std::string("%!") + verb + "(" + TypeName(v) + "=" + FormatValue(v, 'v', Directive{}) + ")";
 }
 
-std::string FormatValue(const FormatArg::Value& v, char verb, const Spec& spec) {
-  if (verb == 'T') return Pad(TypeName(v), spec, false);
+std::string FormatValue(const FormatArg::Value& v, char verb, const Directive& directive) {
+  if (verb == 'T') return Pad(TypeName(v), directive, false);
   if (const auto* s = std::get_if<std::string>(&v)) {
     switch (verb) {
       case 'v':
-        if (spec.sharp) return Pad(Quote(*s), spec, false);
+        if (directive.sharp) return Pad(Quote(*s), directive, false);
         [[fallthrough]];
       case 's': {
         std::string text = *s;
-        if (spec.precision >= 0 && static_cast<std::size_t>(spec.precision) < text.size()) {
-          text = text.substr(0, static_cast<std::size_t>(spec.precision));
+        if (directive.precision >= 0 && static_cast<std::size_t>(directive.precision) < text.size()) {
+          text = text.substr(0, static_cast<std::size_t>(directive.precision));
         }
-        return Pad(std::move(text), spec, false);
+        return Pad(std::move(text), directive, false);
       }
       case 'q':
-        return Pad(Quote(*s), spec, false);
+        return Pad(Quote(*s), directive, false);
       default:
         return BadVerb(verb, v);
     }
@@ -86,56 +86,56 @@ std::string FormatValue(const FormatArg::Value& v, char verb, const Spec& spec) 
   if (const auto* i = std::get_if<std::int64_t>(&v)) {
     if (verb == 'v' || verb == 'd') {
       std::string text = std::to_string(*i);
-      if (spec.plus && *i >= 0) text = "+" + text;
-      return Pad(std::move(text), spec, true);
+      if (directive.plus && *i >= 0) text = "+" + text;
+      return Pad(std::move(text), directive, true);
     }
     if (verb == 'x' || verb == 'X') {
       char buffer[32];
       std::snprintf(buffer, sizeof buffer, verb == 'x' ? "%llx" : "%llX",
                     static_cast<unsigned long long>(*i < 0 ? -*i : *i));
-      return Pad((*i < 0 ? "-" : "") + std::string(buffer), spec, true);
+      return Pad((*i < 0 ? "-" : "") + std::string(buffer), directive, true);
     }
     return BadVerb(verb, v);
   }
   if (const auto* u = std::get_if<std::uint64_t>(&v)) {
-    if (verb == 'v' || verb == 'd') return Pad(std::to_string(*u), spec, true);
+    if (verb == 'v' || verb == 'd') return Pad(std::to_string(*u), directive, true);
     if (verb == 'x' || verb == 'X') {
       char buffer[32];
       std::snprintf(buffer, sizeof buffer, verb == 'x' ? "%llx" : "%llX",
                     static_cast<unsigned long long>(*u));
-      return Pad(buffer, spec, true);
+      return Pad(buffer, directive, true);
     }
     return BadVerb(verb, v);
   }
   if (const auto* d = std::get_if<double>(&v)) {
-    if (verb == 'v') return Pad(FormatFloatV(*d), spec, true);
+    if (verb == 'v') return Pad(FormatFloatV(*d), directive, true);
     if (verb == 'f' || verb == 'F') {
-      std::string text = FormatFixed(*d, spec.precision);
-      if (spec.plus && !text.empty() && text[0] != '-') text = "+" + text;
-      return Pad(std::move(text), spec, true);
+      std::string text = FormatFixed(*d, directive.precision);
+      if (directive.plus && !text.empty() && text[0] != '-') text = "+" + text;
+      return Pad(std::move(text), directive, true);
     }
     return BadVerb(verb, v);
   }
   if (const auto* b = std::get_if<bool>(&v)) {
-    if (verb == 'v' || verb == 't') return Pad(*b ? "true" : "false", spec, false);
+    if (verb == 'v' || verb == 't') return Pad(*b ? "true" : "false", directive, false);
     return BadVerb(verb, v);
   }
   if (const auto* r = std::get_if<FormattedRecord>(&v)) {
     switch (verb) {
       case 'v':
-        if (spec.sharp) return Pad(r->detailed, spec, false);
-        if (spec.plus) return Pad(r->withNames, spec, false);
-        return Pad(r->plain, spec, false);
+        if (directive.sharp) return Pad(r->detailed, directive, false);
+        if (directive.plus) return Pad(r->withNames, directive, false);
+        return Pad(r->plain, directive, false);
       case 's':
-        return Pad(r->plain, spec, false);
+        return Pad(r->plain, directive, false);
       case 'q':
-        return Pad(Quote(r->plain), spec, false);
+        return Pad(Quote(r->plain), directive, false);
       default:
         return BadVerb(verb, v);
     }
   }
   // Nil.
-  if (verb == 'v' || verb == 's') return Pad("<nil>", spec, false);
+  if (verb == 'v' || verb == 's') return Pad("<nil>", directive, false);
   return std::string("%!") + verb + "(<nil>)";
 }
 
@@ -242,25 +242,25 @@ std::string SprintfArgs(std::string_view format, const std::vector<FormatArg>& a
       out += "%!(NOVERB)";
       break;
     }
-    Spec spec;
+    Directive directive;
     for (; i < format.size(); ++i) {
       char f = format[i];
-      if (f == '-') spec.minus = true;
-      else if (f == '+') spec.plus = true;
-      else if (f == '#') spec.sharp = true;
-      else if (f == '0') spec.zero = true;
-      else if (f == ' ') spec.space = true;
+      if (f == '-') directive.minus = true;
+      else if (f == '+') directive.plus = true;
+      else if (f == '#') directive.sharp = true;
+      else if (f == '0') directive.zero = true;
+      else if (f == ' ') directive.space = true;
       else break;
     }
     while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-      spec.width = (spec.width < 0 ? 0 : spec.width) * 10 + (format[i] - '0');
+      directive.width = (directive.width < 0 ? 0 : directive.width) * 10 + (format[i] - '0');
       ++i;
     }
     if (i < format.size() && format[i] == '.') {
       ++i;
-      spec.precision = 0;
+      directive.precision = 0;
       while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-        spec.precision = spec.precision * 10 + (format[i] - '0');
+        directive.precision = directive.precision * 10 + (format[i] - '0');
         ++i;
       }
     }
@@ -277,13 +277,13 @@ std::string SprintfArgs(std::string_view format, const std::vector<FormatArg>& a
       out += std::string("%!") + verb + "(MISSING)";
       continue;
     }
-    out += FormatValue(args[next++].value(), verb, spec);
+    out += FormatValue(args[next++].value(), verb, directive);
   }
   if (next < args.size()) {
     out += "%!(EXTRA ";
     for (std::size_t k = next; k < args.size(); ++k) {
       if (k > next) out += ", ";
-      out += TypeName(args[k].value()) + "=" + FormatValue(args[k].value(), 'v', Spec{});
+      out += TypeName(args[k].value()) + "=" + FormatValue(args[k].value(), 'v', Directive{});
     }
     out += ")";
   }

@@ -42,13 +42,13 @@ int Failed(std::ostream& err, const std::string& message, int status = 1) {
   return status;
 }
 
-// "--name value", "--name=value" and "-n value" for the names in spec (long name → short name).
+// "--name value", "--name=value" and "-n value" for the given names (long name → short name).
 struct Flags {
   std::map<std::string, std::string> values;
   std::string error;
 };
 Flags ParseFlags(const std::vector<std::string>& args, std::size_t first,
-                 const std::map<std::string, std::string>& spec) {
+                 const std::map<std::string, std::string>& names) {
   Flags flags;
   for (std::size_t i = first; i < args.size(); ++i) {
     std::string word = args[i];
@@ -58,7 +58,7 @@ Flags ParseFlags(const std::vector<std::string>& args, std::size_t first,
       word = word.substr(0, eq);
     }
     std::string name;
-    for (const auto& [longName, shortName] : spec) {
+    for (const auto& [longName, shortName] : names) {
       if (word == "--" + longName || word == "-" + longName ||
           (!shortName.empty() && word == "-" + shortName)) {
         name = longName;
