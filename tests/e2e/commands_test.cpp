@@ -68,7 +68,7 @@ class CommandsTest : public ::testing::Test {
 
   std::filesystem::path configDir() const { return home_.path() / ".skyrun"; }
 
-  void WriteHostConfig(const std::string& jwt) {
+  void WriteHostConfig(const std::string& jwt, const std::string& locale = "") {
     token_ = jwt;
     nlohmann::ordered_json config = {{"APIEndpoint", "https://api.tamsor.example"},
                                      {"Region", "us-east"},
@@ -77,6 +77,7 @@ class CommandsTest : public ::testing::Test {
                                      {"IAMToken", "Bearer " + jwt},
                                      {"IAMRefreshToken", kRefreshSecret},
                                      {"Account", {{"GUID", "acct-1"}, {"Name", "Demo"}, {"Owner", "demo"}}},
+                                     {"Locale", locale},
                                      {"SDKVersion", "0.4.0"}};
     std::ofstream(configDir() / "config.json") << config.dump(2);
   }
@@ -302,6 +303,28 @@ TEST_F(CommandsTest, SecretsNeverReachOutputOrTrace) {
       EXPECT_THAT(text, Not(HasSubstr(secret))) << secret;
     }
   }
+}
+
+TEST_F(CommandsTest, HostLocaleTranslatesHelpAndMessages) {
+  Reply(200, "[]");
+  ProcessResult english = Run("nv logging config", {"list", "--cluster", "c1"});
+  ProcessResult englishHelp = Run("nv", {"help"});
+  for (const std::string locale : {"de_DE", "ja_JP", "zh_Hant"}) {
+    SCOPED_TRACE(locale);
+    WriteHostConfig(token_, locale);
+    ProcessResult list = Run("nv logging config", {"list", "--cluster", "c1"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.out, english.out);
+    EXPECT_THAT(list.out, Not(HasSubstr("No configurations were found.")));
+    ProcessResult help = Run("nv", {"help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out, englishHelp.out);
+    EXPECT_THAT(help.out, Not(HasSubstr("Manage LogDNA logging configurations for a cluster.")));
+  }
+  WriteHostConfig(token_, "xx_YY");
+  ProcessResult unknown = Run("nv logging config", {"list", "--cluster", "c1"});
+  EXPECT_NE(unknown.status, 0);
+  EXPECT_THAT(unknown.out + unknown.err, HasSubstr("xx_YY"));
 }
 
 }  // namespace
