@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tools/skyrun/atomic_file.h"
+#include "tools/common/atomic_file.h"
 
 namespace tools::skyrun {
 namespace {
@@ -102,7 +102,7 @@ std::string HostConfig::Save() const {
       return "cannot create " + dir_ + ": " + std::strerror(errno);
     }
   }
-  return WriteFileAtomically(path(), record_.dump(2), 0600);
+  return common::WriteFileAtomically(path(), record_.dump(2), 0600);
 }
 
 }  // namespace tools::skyrun

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tools/standin-cloud/atomic_file.h"
+#include "tools/common/atomic_file.h"
 #include "tools/standin-cloud/crypto.h"
 
 namespace tools::standin {
@@ -241,7 +241,7 @@ std::string ConfigStore::Save(const Clusters& clusters) const {
     for (const auto& c : cluster.monitoring) entry["monitoring"].push_back(StateJson(c));
     state["clusters"][name] = std::move(entry);
   }
-  return WriteFileAtomically(statePath_, state.dump(2) + "\n", 0600);
+  return common::WriteFileAtomically(statePath_, state.dump(2) + "\n", 0600);
 }
 
 template <class Change>

@@ -1,4 +1,4 @@
-#include "tools/standin-cloud/atomic_file.h"
+#include "tools/common/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <vector>
 
-namespace tools::standin {
+namespace tools::common {
 
 std::string WriteFileAtomically(const std::string& path, const std::string& content, mode_t newFileMode) {
   std::string target = path;
@@ -64,4 +64,4 @@ std::string WriteFileAtomically(const std::string& path, const std::string& cont
   return "";
 }
 
-}  // namespace tools::standin
+}  // namespace tools::common
