@@ -2,11 +2,12 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "cli/app.h"
 #include "cli/help.h"
 #include "cli/text.h"
-#include "plugin/commands/help.h"
 #include "plugin/commands/tree.h"
 #include "plugin/commands/usage.h"
 #include "plugin/commands/utils.h"

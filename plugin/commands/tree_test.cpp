@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "cli/app.h"
-#include "sdk/terminal/ui.h"
 #include "plugin/commands/flags.h"
 #include "plugin/models/models.h"
+#include "sdk/terminal/ui.h"
 
 namespace plugin::commands {
 namespace {
