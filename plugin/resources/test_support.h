@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sdk/plugin/scoped_env.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -84,28 +86,7 @@ class RecordingPrinter final : public sdk::trace::Printer {
   std::vector<std::string> entries;
 };
 
-// Sets or unsets variables and puts the old values back.
-class ScopedEnv {
- public:
-  ~ScopedEnv() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) Apply(it->first, it->second);
-  }
-  void Set(const std::string& name, std::optional<std::string> value) {
-    const char* old = std::getenv(name.c_str());
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    Apply(name, value);
-  }
-
- private:
-  static void Apply(const std::string& name, const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name.c_str());
-    }
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using sdk::plugin::testing::ScopedEnv;
 
 // Every variable the service client reads, unset; a trace recorder
 // installed; colours off.
