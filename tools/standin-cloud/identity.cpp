@@ -102,6 +102,13 @@ TokenReply IdentityProvider::Token(const std::map<std::string, std::string>& for
   return IamError(400, "VEXANIM0103E", "Provided grant_type '" + grantType + "' is not supported.");
 }
 
+std::optional<std::string> IdentityProvider::AccessTokenIdIssuedWith(const std::string& refreshToken) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = refreshTokens_.find(refreshToken);
+  if (it == refreshTokens_.end()) return std::nullopt;
+  return it->second.accessTokenId;
+}
+
 TokenReply IdentityProvider::Issue(const std::string& user, const std::string& grantType,
                                    const std::string& clientId) {
   const std::int64_t now = clock_();
@@ -109,11 +116,12 @@ TokenReply IdentityProvider::Issue(const std::string& user, const std::string& g
   const Identity identity = IdentityFor(user);
   std::string localPart = user.substr(0, user.find('@'));
 
+  const std::string tokenId = NewUUID();
   nlohmann::ordered_json claims = {
       {"iam_id", identity.iamId},
       {"id", identity.iamId},
       {"realmid", "NVID"},
-      {"jti", NewUUID()},
+      {"jti", tokenId},
       {"identifier", identity.iamId.substr(5)},
       {"given_name", Capitalised(localPart)},
       {"family_name", "User"},
@@ -137,7 +145,7 @@ TokenReply IdentityProvider::Issue(const std::string& user, const std::string& g
     for (auto it = refreshTokens_.begin(); it != refreshTokens_.end();) {
       it = it->second.expires + settings_.refreshLifetime < now ? refreshTokens_.erase(it) : std::next(it);
     }
-    refreshTokens_[refreshToken] = Grant{user, now + settings_.refreshLifetime};
+    refreshTokens_[refreshToken] = Grant{user, now + settings_.refreshLifetime, tokenId};
   }
   nlohmann::ordered_json body = {
       {"access_token", signer_.Sign(claims)},

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "tools/standin-cloud/token_signer.h"
@@ -47,12 +48,16 @@ class IdentityProvider {
 
   // Service requests check the same tokens.
   const TokenSigner& signer() const { return signer_; }
+  // The "jti" of the access token issued together with a refresh token that
+  // is still remembered, so a test can tell whether two tokens are a pair.
+  std::optional<std::string> AccessTokenIdIssuedWith(const std::string& refreshToken);
   std::int64_t Now() const { return clock_(); }
 
  private:
   struct Grant {
     std::string user;
     std::int64_t expires = 0;
+    std::string accessTokenId;
   };
   TokenReply Issue(const std::string& user, const std::string& grantType, const std::string& clientId);
   bool ClientAccepted(const std::string& authorization, std::string* clientId) const;

@@ -20,6 +20,8 @@ const char* const kUsage =
     "  --client-secret SECRET    that client's secret (default sr); both empty: any client\n"
     "  --fail-next LIST          answer the next service requests with these statuses,\n"
     "                            e.g. 503,503:html (\":html\" sends an HTML page instead of JSON)\n"
+    "  --tls                     serve HTTPS with a self-signed certificate made at start\n"
+    "                            (no client trusts it: for testing certificate checks)\n"
     "  --quiet                   do not log requests on standard error\n"
     "  --help                    show this text\n"
     "\n"
@@ -117,6 +119,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       if (auto* error = std::get_if<std::string>(&faults)) return "--fail-next: " + *error;
       auto& list = std::get<std::vector<Fault>>(faults);
       options.failNext.insert(options.failNext.end(), list.begin(), list.end());
+    } else if (name == "--tls") {
+      options.tls = true;
     } else if (name == "--quiet") {
       options.logRequests = false;
     } else {

@@ -22,12 +22,13 @@ TEST(ParseOptions, DefaultsServeTheReleasedVersionOnAnEphemeralPort) {
   EXPECT_TRUE(options.signingKey.empty());
   EXPECT_EQ(options.clientId, "sr");
   EXPECT_EQ(options.clientSecret, "sr");
+  EXPECT_FALSE(options.tls);
 }
 
 TEST(ParseOptions, ReadsEveryOptionInBothSpellings) {
   StandinOptions options = Parsed({"--port", "8080", "--state=/tmp/s.json", "--seed", "--token-lifetime", "5",
                                    "--refresh-lifetime=60", "--plugin-version", "1.0.62", "--client-id", "c1",
-                                   "--client-secret=s1", "--fail-next", "503,502:html", "--quiet"});
+                                   "--client-secret=s1", "--fail-next", "503,502:html", "--quiet", "--tls"});
   EXPECT_EQ(options.port, 8080);
   EXPECT_EQ(options.statePath, "/tmp/s.json");
   EXPECT_TRUE(options.seed);
@@ -42,6 +43,7 @@ TEST(ParseOptions, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(options.failNext[1].status, 502);
   EXPECT_NE(options.failNext[1].contentType.find("text/html"), std::string::npos);
   EXPECT_FALSE(options.logRequests);
+  EXPECT_TRUE(options.tls);
 }
 
 TEST(ParseOptions, RejectsBadValues) {

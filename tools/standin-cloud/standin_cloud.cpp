@@ -105,6 +105,7 @@ StandinCloud::StandinCloud(StandinOptions options, std::function<std::int64_t()>
       clock_(clock ? std::move(clock) : [] { return std::int64_t(std::time(nullptr)); }),
       signer_(options_.signingKey.empty() ? RandomBytes(32) : options_.signingKey),
       store_(options_.statePath),
+      server_(std::make_unique<httplib::Server>()),
       faults_(options_.failNext.begin(), options_.failNext.end()) {}
 
 StandinCloud::~StandinCloud() { Stop(); }
@@ -114,11 +115,19 @@ std::string StandinCloud::Bind() {
   if (options_.seed) {
     if (std::string failure = store_.Seed(); !failure.empty()) return failure;
   }
+  if (options_.tls) {
+    auto made = MakeSelfSignedCredentials();
+    if (auto* failure = std::get_if<std::string>(&made)) return *failure;
+    credentials_ = std::move(std::get<TlsCredentials>(made));
+    // The server takes its own references to the certificate and the key.
+    server_ = std::make_unique<httplib::SSLServer>(credentials_.certificate.get(), credentials_.key.get());
+    if (!server_->is_valid()) return "cannot set up TLS with the generated certificate";
+  }
   if (options_.port == 0) {
-    port_ = server_.bind_to_any_port("127.0.0.1");
+    port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) return "cannot listen on 127.0.0.1";
   } else {
-    if (!server_.bind_to_port("127.0.0.1", options_.port)) {
+    if (!server_->bind_to_port("127.0.0.1", options_.port)) {
       return "cannot listen on 127.0.0.1:" + std::to_string(options_.port);
     }
     port_ = options_.port;
@@ -135,9 +144,9 @@ std::string StandinCloud::Bind() {
   return "";
 }
 
-void StandinCloud::Run() { server_.listen_after_bind(); }
+void StandinCloud::Run() { server_->listen_after_bind(); }
 
-void StandinCloud::Stop() { server_.stop(); }
+void StandinCloud::Stop() { server_->stop(); }
 
 void StandinCloud::QueueFaults(const std::vector<Fault>& faults) {
   std::lock_guard<std::mutex> lock(faultMutex_);
@@ -153,23 +162,27 @@ std::optional<Fault> StandinCloud::NextFault() {
 }
 
 void StandinCloud::Routes() {
+  server_->set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+    ++requestsReceived_;
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   auto service = [this](const httplib::Request& req, httplib::Response& res) { HandleService(req, res); };
-  server_.Get(kServicePath, service);
-  server_.Post(kServicePath, service);
-  server_.Put(kServicePath, service);
-  server_.Delete(kServicePath, service);
-  server_.Patch(kServicePath, service);
-  server_.Post("/identity/token",
+  server_->Get(kServicePath, service);
+  server_->Post(kServicePath, service);
+  server_->Put(kServicePath, service);
+  server_->Delete(kServicePath, service);
+  server_->Patch(kServicePath, service);
+  server_->Post("/identity/token",
                [this](const httplib::Request& req, httplib::Response& res) { HandleToken(req, res); });
-  server_.Get(R"(/vexa/list/([^/]+))",
+  server_->Get(R"(/vexa/list/([^/]+))",
               [this](const httplib::Request& req, httplib::Response& res) { HandleListing(req, res); });
-  server_.Post("/standin/fail",
+  server_->Post("/standin/fail",
                [this](const httplib::Request& req, httplib::Response& res) { HandleFaults(req, res); });
-  server_.Get("/standin/health", [](const httplib::Request&, httplib::Response& res) {
+  server_->Get("/standin/health", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"status":"ok"})", "application/json");
   });
   // Anything else: an error record rather than an empty page.
-  server_.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+  server_->set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty()) return;
     SendError(res, IncidentOf(req),
               ServiceError{res.status, res.status == 404 ? "NotFound" : StatusCode(res.status),
@@ -178,7 +191,7 @@ void StandinCloud::Routes() {
   });
   if (options_.logRequests) {
     // Method, path and status only: headers and bodies carry tokens and keys.
-    server_.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    server_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
       std::cerr << req.method << " " << req.path << " " << res.status << std::endl;
     });
   }

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -16,6 +17,7 @@
 
 #include "tools/standin-cloud/config_store.h"
 #include "tools/standin-cloud/identity.h"
+#include "tools/standin-cloud/tls.h"
 #include "tools/standin-cloud/token_signer.h"
 
 namespace tools::standin {
@@ -43,6 +45,7 @@ struct StandinOptions {
   std::string signingKey;  // empty: a random key per start
   std::vector<Fault> failNext;
   bool logRequests = false;  // one line per request on standard error
+  bool tls = false;          // HTTPS with a self-signed certificate made at start
 };
 
 class StandinCloud {
@@ -55,11 +58,23 @@ class StandinCloud {
   // Loads the state and binds 127.0.0.1. Returns an error text, empty on success.
   std::string Bind();
   int port() const { return port_; }
-  std::string BaseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string BaseURL() const {
+    return (options_.tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
+  }
   // Serves until Stop; call after Bind.
   void Run();
-  bool running() const { return server_.is_running(); }
+  bool running() const { return server_->is_running(); }
   void Stop();
+
+  // In HTTPS mode, the certificate the server presents (PEM); empty otherwise.
+  const std::string& CertificatePem() const { return credentials_.certificatePem; }
+  // Requests that reached the routes, over any scheme.
+  std::size_t RequestsReceived() const { return requestsReceived_; }
+  // See IdentityProvider; none before Bind.
+  std::optional<std::string> AccessTokenIdIssuedWith(const std::string& refreshToken) const {
+    if (!identity_) return std::nullopt;
+    return identity_->AccessTokenIdIssuedWith(refreshToken);
+  }
 
   void QueueFaults(const std::vector<Fault>& faults);
 
@@ -77,8 +92,10 @@ class StandinCloud {
   TokenSigner signer_;
   ConfigStore store_;
   std::unique_ptr<IdentityProvider> identity_;
-  httplib::Server server_;
+  TlsCredentials credentials_;
+  std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
+  std::atomic<std::size_t> requestsReceived_{0};
   std::string startedAt_;
   std::mutex faultMutex_;
   std::deque<Fault> faults_;

@@ -16,6 +16,8 @@
 #include <thread>
 #include <tuple>
 
+#include <openssl/pem.h>
+
 #include "tools/standin-cloud/base64.h"
 
 namespace tools::standin {
@@ -97,6 +99,48 @@ void ExpectError(const httplib::Result& res, int status, const std::string& code
 }
 
 const std::string kBase = "/global/v2/norvane";
+
+// A trust store holding one PEM certificate; the client that gets it owns it.
+X509_STORE* StoreWith(const std::string& pem) {
+  X509_STORE* store = X509_STORE_new();
+  BIO* in = BIO_new_mem_buf(pem.data(), int(pem.size()));
+  X509* certificate = PEM_read_bio_X509(in, nullptr, nullptr, nullptr);
+  if (certificate != nullptr) X509_STORE_add_cert(store, certificate);
+  X509_free(certificate);
+  BIO_free(in);
+  return store;
+}
+
+TEST_F(StandinCloudTest, HttpsModeServesOnlyClientsThatTrustItsFreshCertificate) {
+  StandinOptions options;
+  options.tls = true;
+  Start(options);
+  EXPECT_EQ(cloud_->BaseURL(), "https://127.0.0.1:" + std::to_string(cloud_->port()));
+  const std::string pem = cloud_->CertificatePem();
+  ASSERT_EQ(pem.rfind("-----BEGIN CERTIFICATE-----", 0), 0u) << pem;
+
+  // Trusting this certificate, and checking it names 127.0.0.1, is enough to be served.
+  httplib::SSLClient trusting("127.0.0.1", cloud_->port());
+  trusting.enable_server_certificate_verification(true);
+  trusting.set_ca_cert_store(StoreWith(pem));
+  auto health = trusting.Get("/standin/health");
+  ASSERT_TRUE(health) << httplib::to_string(health.error());
+  EXPECT_EQ(health->status, 200);
+  EXPECT_EQ(cloud_->RequestsReceived(), 1u);
+
+  // The system's authorities do not vouch for it, and plain HTTP is not
+  // spoken; neither kind of request reaches a route.
+  httplib::SSLClient standard("127.0.0.1", cloud_->port());
+  standard.enable_server_certificate_verification(true);
+  auto refused = standard.Get("/standin/health");
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.error(), httplib::Error::SSLServerVerification);
+  EXPECT_FALSE(client_->Get("/standin/health"));
+  EXPECT_EQ(cloud_->RequestsReceived(), 1u);
+
+  Restart(options);
+  EXPECT_NE(cloud_->CertificatePem(), pem);
+}
 
 TEST_F(StandinCloudTest, ConfigurationLifecycleOverTheSixPaths) {
   Start();
@@ -317,6 +361,12 @@ TEST_F(StandinCloudTest, ShortLifetimeTokensExpireAndRefresh) {
   EXPECT_EQ(claims["exp"], kStart + 121);
   EXPECT_EQ(claims["grant_type"], "refresh_token");
   EXPECT_EQ(Get(path, "Bearer " + pair["access_token"].get<std::string>())->status, 200);
+
+  // Each refresh token names the access token issued with it.
+  EXPECT_EQ(cloud_->AccessTokenIdIssuedWith(pair["refresh_token"]), claims["jti"].get<std::string>());
+  EXPECT_EQ(cloud_->AccessTokenIdIssuedWith(login["refresh_token"]),
+            Claims(login["access_token"])["jti"].get<std::string>());
+  EXPECT_EQ(cloud_->AccessTokenIdIssuedWith("never-issued"), std::nullopt);
 }
 
 TEST_F(StandinCloudTest, LoginTokenCarriesTheClaimsTheHostReads) {
@@ -560,43 +610,54 @@ TEST_F(StateFileTest, WithoutSeedOrStateOnlyTheEmptyDemoClusterExists) {
 
 // The executable prints its address first, so that a script can read it, and stops on SIGTERM.
 TEST(StandinCloudExecutable, PrintsItsAddressAndStopsOnTerm) {
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::string exe = std::string(NV_BIN_DIR) + "/standin-cloud";
-  std::vector<std::string> args = {exe, "--port", "0", "--quiet", "--plugin-version", "9.9.9"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  char path[] = "PATH=/usr/bin:/bin";
-  char* envp[] = {path, nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
+  for (bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "https" : "http");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string exe = std::string(NV_BIN_DIR) + "/standin-cloud";
+    std::vector<std::string> args = {exe, "--port", "0", "--quiet", "--plugin-version", "9.9.9"};
+    if (tls) args.push_back("--tls");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char path[] = "PATH=/usr/bin:/bin";
+    char* envp[] = {path, nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
 
-  std::string line;
-  char c = 0;
-  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-  close(out[0]);
-  const std::string prefix = "listening on http://127.0.0.1:";
-  ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
-  int port = std::stoi(line.substr(prefix.size()));
-  EXPECT_GT(port, 0);
+    std::string line;
+    char c = 0;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    const std::string prefix = tls ? "listening on https://127.0.0.1:" : "listening on http://127.0.0.1:";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    int port = std::stoi(line.substr(prefix.size()));
+    EXPECT_GT(port, 0);
 
-  httplib::Client client("127.0.0.1", port);
-  auto res = client.Get("/vexa/list/norvane-service");
-  ASSERT_TRUE(res);
-  EXPECT_EQ(json::parse(res->body)[0]["version"], "9.9.9");
+    std::unique_ptr<httplib::ClientImpl> client;
+    if (tls) {
+      auto secure = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
+      secure->enable_server_certificate_verification(false);  // only the scheme is checked here
+      client = std::move(secure);
+    } else {
+      client = std::make_unique<httplib::ClientImpl>("127.0.0.1", port);
+    }
+    auto res = client->Get("/vexa/list/norvane-service");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(json::parse(res->body)[0]["version"], "9.9.9");
 
-  kill(pid, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 }  // namespace
