@@ -18,10 +18,10 @@ Registry& Preprocessors() {
 
 }  // namespace
 
-bool RegisterPreprocessor(std::string name, Preprocessor preprocessor) {
+bool RegisterPreprocessor(std::string name, const Preprocessor& preprocessor) {
   Registry& registry = Preprocessors();
   std::lock_guard lock(registry.mutex);
-  return registry.entries.try_emplace(std::move(name), std::move(preprocessor)).second;
+  return registry.entries.try_emplace(std::move(name), preprocessor).second;
 }
 
 Preprocessor LookupPreprocessor(std::string_view name) {

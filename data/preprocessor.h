@@ -17,7 +17,7 @@ using Preprocessor = std::function<sdk::Result<Context>(const Context&, const Fi
 
 // Adds preprocessor under name; false, keeping the earlier entry, when the
 // name is taken. Safe to call from any thread.
-bool RegisterPreprocessor(std::string name, Preprocessor preprocessor);
+bool RegisterPreprocessor(std::string name, const Preprocessor& preprocessor);
 // A copy of the preprocessor registered under name, or none (empty function).
 Preprocessor LookupPreprocessor(std::string_view name);
 

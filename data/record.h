@@ -106,9 +106,10 @@ class RecordRef {
  public:
   RecordRef() = default;
 
+  // The requires-clause keeps copies and moves on the implicit constructors.
   template <class T>
   requires(!std::is_same_v<std::remove_cvref_t<T>, RecordRef>)
-      RecordRef([[maybe_unused]] T&& value) {  // implicit on purpose, like an interface value
+      RecordRef([[maybe_unused]] T&& value) {  // NOLINT(bugprone-forwarding-reference-overload): implicit on purpose, like an interface value
     using V = std::remove_cvref_t<T>;
     if constexpr (std::is_pointer_v<V>) {
       using P = std::remove_pointer_t<V>;

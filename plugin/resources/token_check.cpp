@@ -26,11 +26,7 @@ std::optional<nlohmann::json> DecodeSegment(const std::string& segment) {
 
 sdk::Result<JWTClaims> parseJWTToken(const std::string& token) {
   std::string text = token;
-  if (text.size() > 6 && text.rfind("bearer ", 0) == 0) {
-    text = text.substr(7);
-  } else if (text.rfind("Bearer ", 0) == 0) {
-    text = text.substr(7);
-  }
+  if (text.rfind("bearer ", 0) == 0 || text.rfind("Bearer ", 0) == 0) text = text.substr(7);
   std::size_t first = text.find('.');
   std::size_t second = first == std::string::npos ? first : text.find('.', first + 1);
   if (second == std::string::npos || text.find('.', second + 1) != std::string::npos) {

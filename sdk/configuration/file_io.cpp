@@ -137,7 +137,14 @@ std::string ResolveSymlinks(const std::string& path) {
     const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
     if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return current;
     target.resize(static_cast<std::size_t>(n));
-    current = !target.empty() && target[0] == '/' ? target : DirName(current) + "/" + target;
+    if (!target.empty() && target[0] == '/') {
+      current = std::move(target);
+    } else {
+      std::string joined = DirName(current);
+      joined += '/';
+      joined += target;
+      current = std::move(joined);
+    }
   }
   return current;
 }

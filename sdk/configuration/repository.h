@@ -159,6 +159,6 @@ struct CFDefaults {
 std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler onError, const Environment& env = ProcessEnvironment());
 std::shared_ptr<ReadWriter> NewCoreConfigFromPersistor(std::unique_ptr<Persistor> cfPersistor,
                                                        std::unique_ptr<Persistor> hostPersistor,
-                                                       ErrorHandler onError, CFDefaults defaults = {});
+                                                       ErrorHandler onError, const CFDefaults& defaults = {});
 
 }  // namespace sdk::configuration

@@ -170,7 +170,7 @@ std::optional<Timestamp> Timestamp::ParseRFC3339(std::string_view text) {
   }
   if (pos != text.size()) return std::nullopt;
   const std::int64_t local = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
-                             hour * 3600 + minute * 60 + second;
+                             std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
   return FromUnix(local - offset, nanos, offset);
 }
 

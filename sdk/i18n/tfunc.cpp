@@ -58,7 +58,7 @@ std::shared_ptr<const Catalogue> loadAsset(std::string_view name, std::span<cons
 }
 
 TranslateFunc TfuncOf(const std::vector<std::string_view>& locales) {
-  const TranslateFunc usEnglish;
+  TranslateFunc usEnglish;
   std::map<std::string, std::string> supported;  // built on the first locale that needs it
   for (std::string_view locale : locales) {
     if (locale.empty()) continue;

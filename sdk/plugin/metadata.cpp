@@ -352,7 +352,7 @@ FormattedRecord PluginMetadata::ToRecord() const {
 
 std::string EncodeMetadata(const PluginMetadata& m) {
   JsonWriter w;
-  w.out().reserve(32 * 1024);
+  w.out().reserve(std::size_t{32} * 1024);
   w.out() += '{';
   w.Key("Name", true);
   w.Text(m.Name);

@@ -116,7 +116,7 @@ class HostContext final : public PluginContext {
 
  private:
   // The record is read first (and so loaded) even when the environment wins.
-  std::string Overridden(std::string fromRecord, const Env& setting) {
+  std::string Overridden(const std::string& fromRecord, const Env& setting) {
     std::string fromEnv = FromEnvironment(env_, setting);
     return fromEnv.empty() ? fromRecord : fromEnv;
   }

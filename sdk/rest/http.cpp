@@ -55,7 +55,12 @@ Result<std::string> DumpRequestOut(const HTTPRequest& request) {
   }
   for (const auto& [name, values] : request.Header) {
     if (name == "Host") continue;
-    for (const std::string& value : values) out += name + ": " + value + "\r\n";
+    for (const std::string& value : values) {
+      out += name;
+      out += ": ";
+      out += value;
+      out += "\r\n";
+    }
   }
   out += "\r\n";
   return out;

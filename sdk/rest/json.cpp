@@ -84,7 +84,7 @@ const nlohmann::json* JSONObject::Find(std::string_view key) const {
   return nullptr;
 }
 
-void JSONObject::Note(Error err, std::string_view key) {
+void JSONObject::Note(const Error& err, std::string_view key) {
   if (!err || error_) return;
   error_ = Errorf("%s (field %s.%s)", err.Message(), typeName_, std::string(key));
 }

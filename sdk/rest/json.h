@@ -63,7 +63,7 @@ class JSONObject {
 
  private:
   const nlohmann::json* Find(std::string_view key) const;
-  void Note(Error err, std::string_view key);
+  void Note(const Error& err, std::string_view key);
 
   const nlohmann::json& value_;
   std::string typeName_;

@@ -50,7 +50,7 @@ bool IsHostChar(unsigned char c) {
 Error CheckHost(std::string_view raw, std::string_view host) {
   for (unsigned char c : host) {
     if (!IsHostChar(c))
-      return ParseError(raw, Sprintf("invalid character %q in host name", std::string(1, c)));
+      return ParseError(raw, Sprintf("invalid character %q in host name", std::string(1, static_cast<char>(c))));
   }
   // A port follows the last colon outside an IP literal.
   std::size_t close = host.rfind(']');

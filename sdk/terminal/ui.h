@@ -84,8 +84,8 @@ class UI {
   }
   // The index of the chosen entry, or -1 for an empty answer.
   template <class... A>
-  sdk::Result<int> SelectOne(std::vector<std::string> choices, std::string_view format, const A&... args) {
-    return SelectOneText(std::move(choices), Sprintf(format, args...));
+  sdk::Result<int> SelectOne(const std::vector<std::string>& choices, std::string_view format, const A&... args) {
+    return SelectOneText(choices, Sprintf(format, args...));
   }
 
  protected:
