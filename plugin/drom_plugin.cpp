@@ -17,6 +17,7 @@
 #include "sdk/errors/error.h"
 #include "sdk/plugin/env.h"
 #include "sdk/plugin/version.h"
+#include "sdk/terminal/printable.h"
 #include "sdk/terminal/streams.h"
 #include "sdk/trace/trace.h"
 
@@ -139,10 +140,10 @@ void DromPlugin::run(std::shared_ptr<sdk::plugin::PluginContext> context,
 }
 
 void DromPlugin::commandNotFound(cli::Context& context, const std::string& word) {
-  std::string line(cli::TrimSpace(context.Name() + " " + word));
+  std::string line = sdk::terminal::Printable(cli::TrimSpace(context.Name() + " " + word));
   context.Err() << sdk::Sprintf("Command not found: '%s'\n\n", line) << std::flush;
   if (sdk::Error error = cli::ShowCommandHelp(context, context.Command().Name)) {
-    context.Err() << sdk::Sprintf("No help topic for '%v'\n", word) << std::flush;
+    context.Err() << sdk::Sprintf("No help topic for '%v'\n", sdk::terminal::Printable(word)) << std::flush;
     context.App().Exit(3);
   }
 }

@@ -4,6 +4,7 @@
 #include "plugin/i18n/i18n.h"
 #include "plugin/models/models.h"
 #include "sdk/terminal/colors.h"
+#include "sdk/terminal/printable.h"
 #include "sdk/trace/sanitize.h"
 
 namespace plugin::commands {
@@ -32,9 +33,12 @@ std::string TracedKey(const std::string& key) {
 
 std::string Question(const std::string& id, const std::string& cluster, const std::string& instance,
                      const std::string& newInstance) {
-  plugin::i18n::TemplateData data{{"Cluster", sdk::terminal::EntityNameColor(cluster)},
-                                  {"Instance", sdk::terminal::EntityNameColor(instance)}};
-  if (!newInstance.empty()) data["NewInstance"] = sdk::terminal::EntityNameColor(newInstance);
+  using sdk::terminal::EntityNameColor;
+  using sdk::terminal::Printable;
+  // The names come from the command line and are shown as typed, but safe.
+  plugin::i18n::TemplateData data{{"Cluster", EntityNameColor(Printable(cluster))},
+                                  {"Instance", EntityNameColor(Printable(instance))}};
+  if (!newInstance.empty()) data["NewInstance"] = EntityNameColor(Printable(newInstance));
   return plugin::i18n::T(id, data);
 }
 

@@ -12,6 +12,7 @@
 #include "sdk/i18n/i18n.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/terminal/line_reader.h"
+#include "sdk/terminal/printable.h"
 
 namespace sdk::terminal {
 namespace {
@@ -251,7 +252,7 @@ Result<std::string> Prompt::read(const std::string& question) {
   }
   Result<std::string> answer = ReadLine(reader_);
   // Piped answers are echoed so that a transcript shows them.
-  if (!console && answer.ok()) write(writer_, *answer + "\n");
+  if (!console && answer.ok()) write(writer_, Printable(*answer) + "\n");
   return answer;
 }
 

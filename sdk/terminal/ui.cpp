@@ -5,6 +5,7 @@
 
 #include "sdk/i18n/i18n.h"
 #include "sdk/terminal/colors.h"
+#include "sdk/terminal/printable.h"
 #include "sdk/terminal/streams.h"
 
 namespace sdk::terminal {
@@ -36,7 +37,8 @@ class terminalUI final : public UI {
   void WarnText(std::string text) override { WriteOut(WarningColor(text) + "\n"); }
   void FailedText(std::string message) override {
     WriteErr(FailureColor(i18n::T("FAILED")) + "\n");
-    WriteErr(message + "\n");
+    // Error texts carry service replies and command-line values.
+    WriteErr(Printable(message) + "\n");
     WriteErr("\n");
   }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "sdk/terminal/printable.h"
+
 namespace sdk::trace {
 
 loggerImpl::loggerImpl(std::ostream& out, CloseFunc close) : out_(&out), close_(std::move(close)) {}
@@ -13,7 +15,9 @@ loggerImpl::loggerImpl(std::ostream& out, CloseFunc close) : out_(&out), close_(
 void loggerImpl::WriteEntry(std::string_view text) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string entry = header();
-  entry += text;
+  // Traced values come from replies and command lines; the trace often goes
+  // to a terminal.
+  entry += terminal::PrintableKeepingColors(text);
   if (entry.empty() || entry.back() != '\n') entry += '\n';
   // A closed destination drops entries rather than reach a reused descriptor.
   if (out_ == nullptr) return;

@@ -4,6 +4,7 @@
 #include "plugin/commands/utils.h"
 #include "plugin/i18n/i18n.h"
 #include "sdk/terminal/colors.h"
+#include "sdk/terminal/printable.h"
 #include "sdk/trace/trace.h"
 
 namespace plugin::commands::actions {
@@ -30,8 +31,11 @@ sdk::Error Delete(cli::Context& context) {
   if (!reply.ok()) return reply.error();
   if (!reply->Message.empty()) {
     auto table = action.ui.MakeTable({"", ""});
-    table->Add({sdk::terminal::EntityNameColor(plugin::i18n::T("Message") + ":"), GetDisplayParameter(reply->Message)});
-    table->Add({sdk::terminal::EntityNameColor(plugin::i18n::T("Level") + ":"), GetDisplayParameter(reply->Level)});
+    using sdk::terminal::Printable;
+    table->Add({sdk::terminal::EntityNameColor(plugin::i18n::T("Message") + ":"),
+                Printable(GetDisplayParameter(reply->Message))});
+    table->Add({sdk::terminal::EntityNameColor(plugin::i18n::T("Level") + ":"),
+                Printable(GetDisplayParameter(reply->Level))});
     table->Print();
   }
   action.ui.Ok();

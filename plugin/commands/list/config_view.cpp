@@ -7,6 +7,7 @@
 #include "plugin/commands/utils.h"
 #include "plugin/i18n/i18n.h"
 #include "sdk/terminal/colors.h"
+#include "sdk/terminal/printable.h"
 
 namespace plugin::commands {
 namespace {
@@ -18,9 +19,11 @@ std::vector<std::string> Labels() {
           plugin::i18n::T("Agent Namespace"), plugin::i18n::T("Private Endpoint"), plugin::i18n::T("Discovered Agent")};
 }
 
+// The service's texts, made safe for the terminal.
 std::vector<std::string> Values(const model::ObsConfig& config) {
-  return {config.InstanceName,   config.InstanceID,          config.Crn,
-          config.AgentNamespace, Bool(config.PrivateEndpoint), Bool(config.DiscoveredAgent)};
+  using sdk::terminal::Printable;
+  return {Printable(config.InstanceName),   Printable(config.InstanceID),  Printable(config.Crn),
+          Printable(config.AgentNamespace), Bool(config.PrivateEndpoint), Bool(config.DiscoveredAgent)};
 }
 
 }  // namespace

@@ -1,0 +1,97 @@
+#include "sdk/terminal/printable.h"
+
+#include <utf8proc.h>
+
+namespace sdk::terminal {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void appendByteEscape(std::string& out, unsigned char c) {
+  out += "\\x";
+  out += kHex[c >> 4];
+  out += kHex[c & 0xF];
+}
+
+// The length of a colour sequence of the colour functions at the start of
+// the text (ESC, "[", digits and semicolons, "m"), or 0.
+std::size_t colorSequenceLength(std::string_view text) {
+  constexpr std::size_t kLongest = 2 + 8 + 1;
+  if (text.size() < 3 || text[0] != '\x1b' || text[1] != '[') return 0;
+  for (std::size_t i = 2; i < text.size() && i < kLongest; ++i) {
+    char c = text[i];
+    if (c == 'm') return i + 1;
+    if ((c < '0' || c > '9') && c != ';') return 0;
+  }
+  return 0;
+}
+
+std::string escape(std::string_view text, bool keepOwnSequences) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      // The common case: a run of plain ASCII.
+      std::size_t end = i + 1;
+      while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x20 &&
+             static_cast<unsigned char>(text[end]) < 0x7f) {
+        ++end;
+      }
+      out.append(text.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    if (c < 0x80) {
+      if (keepOwnSequences) {
+        if (std::size_t length = colorSequenceLength(text.substr(i))) {
+          out.append(text.substr(i, length));
+          i += length;
+          continue;
+        }
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+          out += "\r\n";
+          i += 2;
+          continue;
+        }
+      }
+      switch (c) {
+        case '\n': out += '\n'; break;
+        case '\t': out += '\t'; break;
+        case '\a': out += "\\a"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        case '\v': out += "\\v"; break;
+        default: appendByteEscape(out, c);
+      }
+      ++i;
+      continue;
+    }
+    utf8proc_int32_t codepoint = 0;
+    utf8proc_ssize_t used = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
+                                             static_cast<utf8proc_ssize_t>(text.size() - i), &codepoint);
+    if (used <= 0) {
+      appendByteEscape(out, c);
+      ++i;
+    } else if (codepoint >= 0x80 && codepoint <= 0x9f) {
+      out += "\\u00";
+      out += kHex[(codepoint >> 4) & 0xF];
+      out += kHex[codepoint & 0xF];
+      i += static_cast<std::size_t>(used);
+    } else {
+      out.append(text.substr(i, static_cast<std::size_t>(used)));
+      i += static_cast<std::size_t>(used);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Printable(std::string_view text) { return escape(text, false); }
+
+std::string PrintableKeepingColors(std::string_view text) { return escape(text, true); }
+
+}  // namespace sdk::terminal

@@ -1,0 +1,22 @@
+// Text from a service reply or a command line, made safe to show: a control
+// character in it could otherwise move the cursor, clear the screen or set
+// the window title of the user's terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sdk::terminal {
+
+// The text with every control character (C0 but line feed and tab, DEL, C1)
+// and every byte that is not part of well-formed UTF-8 written as an escape:
+// \a \b \f \r \v, \xNN for other single bytes, \u00NN for C1 characters.
+// Printable text, backslashes included, is kept byte for byte.
+std::string Printable(std::string_view text);
+
+// As Printable, but for text this program composed itself: the colour
+// sequences of the colour functions and a carriage return that ends a line
+// before its line feed (the wire form of a request dump) stay as they are.
+std::string PrintableKeepingColors(std::string_view text);
+
+}  // namespace sdk::terminal
