@@ -40,6 +40,11 @@ bool IsRetriedStatus(int status) {
   return std::find(std::begin(kStatuses), std::end(kStatuses), status) != std::end(kStatuses);
 }
 
+bool IsGet(const sdk::rest::Request& request) {
+  auto built = request.Build();
+  return built.ok() && built->Method == "GET";
+}
+
 }  // namespace
 
 sdk::rest::Reply NorvaneEndpoint::doRequest(sdk::rest::Request& request, sdk::rest::JSONTarget* result,
@@ -95,7 +100,14 @@ sdk::rest::Reply NorvaneEndpoint::requestWithRetries(sdk::rest::Request& request
     sdk::trace::Logger().Println("Running retry request.", "X-Request-ID:", requestID);
     sdk::rest::Reply reply = rest->Do(request, result, errorTarget);
     last = reply.response;
-    // A 2xx counts as success even when its body did not decode.
+    // A 2xx counts as success even when its body did not decode. A read whose
+    // body broke off is a failed read, tried again like one that got no
+    // reply; a change whose 2xx head arrived has been made and its body is
+    // not used.
+    if (IsSuccess(last) && reply.error.As<sdk::rest::BodyReadError>() && IsGet(request)) {
+      last.reset();
+      return reply.error;
+    }
     if (IsSuccess(last)) return {};
     return reply.error;
   };

@@ -103,6 +103,8 @@ std::string ErrorResponse::Message() const {
   return Sprintf("Error response from server. Status code: %v; message: %v", StatusCode, Body);
 }
 
+std::string BodyReadError::Message() const { return Sprintf("Error reading response: %v", cause_.Message()); }
+
 std::string ErrorResponse::Detailed() const {
   return Sprintf("&rest.ErrorResponse{StatusCode:%d, Message:%q}", StatusCode, Body);
 }
@@ -149,7 +151,7 @@ Reply Client::Send(const Request& request, JSONTarget* result, Writer* sink, JSO
     return reply;
   }
   if (Error err = handler.error()) {
-    reply.error = err;
+    reply.error = Error::Make<BodyReadError>(err);
   } else if (handler.scanner().Empty()) {
     reply.error = Error::New("empty response body");
   } else {

@@ -30,6 +30,20 @@ class ErrorResponse final : public ErrorValue {
   std::string Body;  // the whole reply body, possibly empty: the error's message
 };
 
+// A 2xx body that broke off, or ran past the cap, before its JSON value was
+// read. Unlike a body that arrived whole and did not decode, it tells
+// nothing of what the server meant to send.
+class BodyReadError final : public ErrorValue {
+ public:
+  explicit BodyReadError(Error cause) : cause_(std::move(cause)) {}
+
+  // "Error reading response: %v"
+  std::string Message() const override;
+
+ private:
+  Error cause_;
+};
+
 // Reply bodies held in memory are capped so a hostile server cannot exhaust it.
 inline constexpr std::size_t kMaxBodyBytes = 64 << 20;
 

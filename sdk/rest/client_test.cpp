@@ -364,7 +364,10 @@ TEST(ClientDo, OversizedBodies) {
   std::vector<Item> items;
   Into target(items);
   auto reply = client.Do(GetRequest(server.URL()), &target, nullptr);
-  EXPECT_EQ(reply.error.Message(), "response body exceeds the limit of 1000 bytes");
+  // Unlike a whole body that does not decode, a 2xx body cut short is a read
+  // failure the caller can tell apart.
+  EXPECT_EQ(reply.error.Message(), "Error reading response: response body exceeds the limit of 1000 bytes");
+  EXPECT_NE(reply.error.As<BodyReadError>(), nullptr);
   EXPECT_EQ(reply.response->StatusCode, 200);
   reply = client.Do(GetRequest(server.URL()), nullptr, nullptr);
   EXPECT_EQ(reply.error.Message(), "Error reading response: response body exceeds the limit of 1000 bytes");
