@@ -162,9 +162,7 @@ Shown currentValue(const Destination& destination) {
     using V = std::decay_t<decltype(value)>;
     if constexpr (std::is_same_v<V, std::monostate>) {
       return std::monostate{};
-    } else if constexpr (std::is_same_v<V, bool>) {
-      return value;
-    } else if constexpr (std::is_same_v<V, std::string>) {
+    } else if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, std::string>) {
       return value;
     } else if constexpr (std::is_same_v<V, float>) {
       return floatText(value);
