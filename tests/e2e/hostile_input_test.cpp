@@ -175,18 +175,11 @@ TEST_F(HostileInputTest, CommandLineValues) {
       {"a mebibyte of repeated long values: the last one is sent", kLogging, longCreate, "", {200, "{}"}, 0,
        "Creating configuration...\nOK\n", "", std::string(kBase) + "logging/createConfig",
        R"({"cluster":")" + std::string(kLongestArgument, 'h') + R"(","instance":"i"})"},
+      // The scripted server refuses a request line this long before recording it.
+      {"a long cluster in a query is refused by the server and reported", kLogging,
+       {"list", "--cluster", std::string(kLongestArgument, 'c')}, "", {200, "[]"}, 1, "Listing configurations...\n\n",
+       StartsWith("FAILED\nError response from server. Status code: 414"), std::nullopt},
   });
-}
-
-TEST_F(HostileInputTest, LongQueryIsRefusedByTheServerAndReported) {
-  Serve({200, "[]"});
-  ProcessResult result =
-      host_.Run(server_.URL(), kLogging, {"list", "--cluster", std::string(kLongestArgument, 'c')});
-  ExpectContained(result);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "Listing configurations...\n\n");
-  EXPECT_THAT(result.err, StartsWith("FAILED\nError response from server. Status code: 414"));
-  EXPECT_TRUE(ServiceRequests().empty());
 }
 
 TEST_F(HostileInputTest, RepliesOfTheWrongKindOrShape) {
