@@ -85,6 +85,22 @@ Error RawData::Unmarshal(std::string_view bytes) {
   return {};
 }
 
+void RawData::Put(const std::string& key, const std::string& value) {
+  map_[key] = value;
+  put_.insert(key);
+}
+
+Error RawData::Refresh(std::string_view bytes) {
+  Result<nlohmann::json> value = ParseObject(bytes);
+  if (!value.ok()) return value.error();
+  nlohmann::json current = AsRaw(std::move(value).value());
+  for (const std::string& key : put_) {
+    if (map_.contains(key)) current[key] = map_[key];
+  }
+  map_ = std::move(current);
+  return {};
+}
+
 Result<ordered_json> VexaConfigData::ToJSON() const {
   Result<ordered_json> loginAt = TimeJSON(LoginAt);
   if (!loginAt.ok()) return loginAt.error();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,15 @@ class RawData final : public DataInterface {
   Result<std::string> Marshal() override;
   Error Unmarshal(std::string_view bytes) override;
 
+  // Sets a member that this process has written: Refresh keeps its value.
+  void Put(const std::string& key, const std::string& value);
+  // Takes every member of the file as it is now, except those put here.
+  // Content that is not a JSON object changes nothing and is an error.
+  Error Refresh(std::string_view bytes);
+
  private:
   nlohmann::json map_ = nlohmann::json::object();
+  std::set<std::string> put_;
 };
 
 // The host configuration file ("config.json").

@@ -39,14 +39,16 @@ class ConfigHolder {
     if (err) Report(err);
   }
 
-  // Changes one token: the field and its raw entry, then writes raw, so every
-  // other key of the file stays as it was read.
+  // Changes one token: the field and its raw entry (put with RawData::Put),
+  // then writes raw over the file as it is now, so every other key keeps the
+  // value it has, also one that another process wrote after the load.
   template <class F>
   void WriteToken(F&& change) {
     std::unique_lock lock(mutex_);
     EnsureLoaded();
     change(data_);
-    if (Error err = persistor_->Save(data_.raw)) Report(err);
+    Error err = persistor_->Update(data_.raw, [this](std::string_view current) { return data_.raw.Refresh(current); });
+    if (err) Report(err);
   }
 
  private:

@@ -20,7 +20,8 @@ namespace {
 
 using nlohmann::json;
 
-[[noreturn]] void RewriteForever(const std::string& dir) {
+// Says on started once the first write is done, then writes until killed.
+[[noreturn]] void RewriteForever(const std::string& dir, int started) {
   auto repo = NewCoreConfigFromPersistor(std::make_unique<DiskPersistor>(dir + "/.cf/config.json"),
                                          std::make_unique<DiskPersistor>(dir + "/config.json"),
                                          [](const Error&) { ::_exit(3); });
@@ -29,6 +30,10 @@ using nlohmann::json;
       repo->SetLocale(i % 2 == 0 ? "even" : "odd");
     } else {
       repo->SetIAMToken(i % 2 == 0 ? "Bearer even" : "Bearer odd");
+    }
+    if (i == 0) {
+      (void)!::write(started, "w", 1);
+      ::close(started);
     }
   }
 }
@@ -44,9 +49,20 @@ TEST(CrashSafetyTest, KilledWriterLeavesOldOrNewFile) {
   std::uniform_int_distribution<int> delayMicros(0, 250000);
   int sawWrites = 0;
   for (int round = 0; round < 20; ++round) {
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0) RewriteForever(dir);
+    if (child == 0) {
+      ::close(started[0]);
+      RewriteForever(dir, started[1]);
+    }
+    ::close(started[1]);
+    // Loading a big file takes a while on a busy machine; the random delay
+    // counts from the first write, so a kill can land in a later one.
+    char byte = 0;
+    ASSERT_EQ(::read(started[0], &byte, 1), 1) << "the writer ended before its first write";
+    ::close(started[0]);
     std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
     ::kill(child, SIGKILL);
     int status = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "sdk/configuration/file_io.h"
+#include "sdk/configuration/file_lock.h"
 #include "sdk/configuration/paths.h"
 
 namespace sdk::configuration {
@@ -51,6 +52,7 @@ Error DiskPersistor::Load(DataInterface& data) {
     case ReadStatus::kOk:
       break;
   }
+  known_ = read.bytes;
   // An empty file holds nothing worth keeping.
   if (data.Unmarshal(read.bytes) && !IsBlank(read.bytes)) keepOld_ = true;
   return {};
@@ -66,10 +68,22 @@ Error DiskPersistor::Save(DataInterface& data) {
   return Write(data);
 }
 
+Error DiskPersistor::Update(DataInterface& data, const Refresh& refresh) {
+  FileLock lock(path_);
+  ReadOutcome read = ReadWholeFile(path_, kMaxConfigFileBytes);
+  if (read.status == ReadStatus::kOk && read.bytes != known_) {
+    // A file that decodes now is no longer one to keep aside.
+    if (!refresh(read.bytes)) keepOld_ = false;
+  }
+  return Save(data);
+}
+
 Error DiskPersistor::Write(DataInterface& data) {
   Result<std::string> bytes = data.Marshal();
   if (!bytes.ok()) return bytes.error();
-  return WriteFileAtomically(path_, bytes.value());
+  Error err = WriteFileAtomically(path_, bytes.value());
+  if (!err) known_ = std::move(bytes).value();
+  return err;
 }
 
 }  // namespace sdk::configuration

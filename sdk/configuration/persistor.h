@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,10 +21,23 @@ class DataInterface {
 
 class Persistor {
  public:
+  // Brings data up to date with the file's current bytes before a save; an
+  // error means they were not taken in.
+  using Refresh = std::function<Error(std::string_view current)>;
+
   virtual ~Persistor() = default;
   virtual bool Exists() = 0;
   virtual Error Load(DataInterface& data) = 0;
   virtual Error Save(DataInterface& data) = 0;
+  // A save of what the file holds now plus this process's change: when
+  // another process has written the file since this one last read or wrote
+  // it, refresh sees the file as it is at this moment; other processes
+  // updating the same file wait until the save is done. Without a file to
+  // read, a save.
+  virtual Error Update(DataInterface& data, const Refresh& refresh) {
+    (void)refresh;
+    return Save(data);
+  }
 };
 
 // Files bigger than this are not read; they are kept like undecodable ones.
@@ -43,6 +57,8 @@ class DiskPersistor final : public Persistor {
   // Errors: directory creation, permission denied on reading, that first write.
   Error Load(DataInterface& data) override;
   Error Save(DataInterface& data) override;
+  // Under a FileLock.
+  Error Update(DataInterface& data, const Refresh& refresh) override;
 
   const std::string& Path() const { return path_; }
 
@@ -52,6 +68,7 @@ class DiskPersistor final : public Persistor {
   std::string path_;
   Warn warn_;
   bool keepOld_ = false;  // the file on disk holds something we could not take in
+  std::optional<std::string> known_;  // the file's bytes as last read or written here
 };
 
 }  // namespace sdk::configuration

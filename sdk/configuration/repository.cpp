@@ -137,7 +137,7 @@ class CFConfigView final : public CFConfig {
   void SetToken(std::string CFConfigData::*field, const char* key, const std::string& value) {
     cf_.WriteToken([&](CFConfigData& d) {
       d.*field = value;
-      d.raw.Map()[key] = value;
+      d.raw.Put(key, value);
     });
   }
 
@@ -336,7 +336,7 @@ class Repository final : public ReadWriter {
   void SetToken(std::string VexaConfigData::*field, const char* key, const std::string& value) {
     host_.WriteToken([&](VexaConfigData& d) {
       d.*field = value;
-      d.raw.Map()[key] = value;
+      d.raw.Put(key, value);
     });
   }
 

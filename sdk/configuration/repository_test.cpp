@@ -174,7 +174,7 @@ class RepositoryTest : public ::testing::Test {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
       const std::string name = e.path().filename().string();
-      if (name != "config.json" && name != ".cf") names.push_back(name);
+      if (name != "config.json" && name != ".cf" && name != "config.json.lock") names.push_back(name);
     }
     return names;
   }
