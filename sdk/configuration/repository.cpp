@@ -150,7 +150,7 @@ class Repository final : public ReadWriter {
   Repository(CFConfigData initialCF, std::unique_ptr<Persistor> cfPersistor, std::unique_ptr<Persistor> hostPersistor,
              ErrorHandler onError)
       : host_(VexaConfigData{}, std::move(hostPersistor), onError),
-        cf_(std::move(initialCF), std::move(cfPersistor), onError),
+        cf_(std::move(initialCF), std::move(cfPersistor), std::move(onError)),
         view_(cf_, host_) {}
 
   static CFConfigData InitialCF(Persistor& persistor, const CFDefaults& defaults) {
@@ -349,7 +349,7 @@ class Repository final : public ReadWriter {
 
 std::shared_ptr<ReadWriter> NewCoreConfigFromPersistor(std::unique_ptr<Persistor> cfPersistor,
                                                        std::unique_ptr<Persistor> hostPersistor, ErrorHandler onError,
-                                                       CFDefaults defaults) {
+                                                       const CFDefaults& defaults) {
   CFConfigData initialCF = Repository::InitialCF(*cfPersistor, defaults);
   return std::make_shared<Repository>(std::move(initialCF), std::move(cfPersistor), std::move(hostPersistor),
                                       std::move(onError));
