@@ -213,5 +213,18 @@ TEST(RefreshIAMTokenPair, OverTheDefaultClient) {
   EXPECT_NE(expired.error().As<RefreshTokenExpiryError>(), nullptr);
 }
 
+TEST(RefreshIAMTokenPair, ProviderThatNeverAnswersIsCutOff) {
+  rest::testing::RawServer silent([](int fd, rest::testing::RawServer& server) {
+    rest::testing::RawServer::ReadRequest(fd);
+    server.Hold(fd);
+  });
+  auto start = std::chrono::steady_clock::now();
+  auto pair = RefreshIAMTokenPair(silent.URL(), "old", ClientRegistration{"sr", "sr"}, std::chrono::milliseconds(300));
+  auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(pair.ok());
+  EXPECT_EQ(pair.error().Message(), "Post \"" + silent.URL() + "/identity/token\": timeout awaiting response headers");
+  EXPECT_LT(waited, std::chrono::seconds(20));  // the server holds on for a minute
+}
+
 }  // namespace
 }  // namespace sdk::authentication

@@ -4,6 +4,7 @@
 
 #include "sdk/authentication/iam_client.h"
 #include "sdk/authentication/uaa_client.h"
+#include "sdk/rest/curl_client.h"
 
 namespace sdk::authentication {
 namespace {
@@ -11,6 +12,18 @@ namespace {
 std::string EnvOr(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : fallback;
+}
+
+// A client like the process-wide one that also bounds the wait for a reply.
+rest::Client TokenRESTClient(std::chrono::milliseconds replyLimit) {
+  std::shared_ptr<rest::CurlHTTPClient> shared = rest::DefaultHTTPClient();
+  rest::TransportOptions options = shared->Options();
+  options.ResponseHeaderTimeout = replyLimit;
+  auto http = std::make_shared<rest::CurlHTTPClient>(options);
+  http->SetTimeout(shared->Timeout());
+  rest::Client client = rest::NewClient();
+  client.HTTPClient = std::move(http);
+  return client;
 }
 
 }  // namespace
@@ -25,18 +38,18 @@ Result<TokenPair> RefreshIAMTokenPair(const std::string& iamEndpoint, const std:
 }
 
 Result<TokenPair> RefreshIAMTokenPair(const std::string& iamEndpoint, const std::string& refreshToken,
-                                      const ClientRegistration& client) {
+                                      const ClientRegistration& client, std::chrono::milliseconds replyLimit) {
   if (iamEndpoint.empty()) return Error::New("IAM endpoint is not set");
   iam::Config config = iam::DefaultConfig(iamEndpoint);
   config.ClientID = client.ClientID;
   config.ClientSecret = client.ClientSecret;
-  auto token = iam::NewClient(config, rest::NewClient()).GetToken(RefreshTokenRequest(refreshToken));
+  auto token = iam::NewClient(config, TokenRESTClient(replyLimit)).GetToken(RefreshTokenRequest(refreshToken));
   if (!token.ok()) return token.error();
   return TokenPair{token->TokenType, token->AccessToken, token->RefreshToken};
 }
 
 Result<TokenPair> RefreshUAATokenPair(const std::string& uaaEndpoint, const std::string& refreshToken) {
-  auto token = uaa::NewClient(uaa::DefaultConfig(uaaEndpoint), rest::NewClient())
+  auto token = uaa::NewClient(uaa::DefaultConfig(uaaEndpoint), TokenRESTClient(kTokenReplyLimit))
                    .GetToken(RefreshTokenRequest(refreshToken));
   if (!token.ok()) return token.error();
   return TokenPair{token->TokenType, token->AccessToken, token->RefreshToken};

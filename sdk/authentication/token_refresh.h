@@ -2,6 +2,7 @@
 // Storing the pair is the plug-in context's job.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "sdk/errors/error.h"
@@ -25,12 +26,19 @@ struct ClientRegistration {
 // "iam-client-id" and "iam-client-secret" itself and passes them.
 ClientRegistration DefaultClientRegistration();
 
+// How long a token request waits for the head of the reply once it is sent.
+// The process-wide client has no such limit, and a server that accepts and
+// never answers must not hold the command for ever.
+inline constexpr std::chrono::milliseconds kTokenReplyLimit = std::chrono::seconds(30);
+
 // POSTs grant_type=refresh_token to the identity provider at iamEndpoint
-// through the process-wide HTTP client. An empty endpoint fails with
-// "IAM endpoint is not set"; the provider's errors come back mapped.
+// with the limits of the process-wide HTTP client (its overall limit once
+// the update check has set one) and the reply limit. An empty endpoint fails
+// with "IAM endpoint is not set"; the provider's errors come back mapped.
 Result<TokenPair> RefreshIAMTokenPair(const std::string& iamEndpoint, const std::string& refreshToken);
 Result<TokenPair> RefreshIAMTokenPair(const std::string& iamEndpoint, const std::string& refreshToken,
-                                      const ClientRegistration& client);
+                                      const ClientRegistration& client,
+                                      std::chrono::milliseconds replyLimit = kTokenReplyLimit);
 // The same against the UAA server at uaaEndpoint.
 Result<TokenPair> RefreshUAATokenPair(const std::string& uaaEndpoint, const std::string& refreshToken);
 
