@@ -146,7 +146,7 @@ TEST_F(HostileInputTest, CommandLineValues) {
        {"list", "--cluster", "c\x1b[2J\a\rx"}, "", {200, "[]"}, 0, kListedNone, "",
        list + "c%1B%5B2J%07%0Dx"},
       {"controls and invalid UTF-8 in a question are shown escaped", kLogging,
-       {"delete", "--cluster", "c\x1b]0;owned\x07x", "--instance", "i\r\x1b[31m\xff" "j"}, "n\n", {}, 1,
+       {"delete", "--cluster", "c\x1b]0;owned\x07x", "--instance", "i\r\x1b[31m\xffj"}, "n\n", {}, 1,
        "When you run this command, the configuration for the service instance: i\\r\\x1b[31m\\xffj is deleted "
        "from cluster: c\\x1b]0;owned\\ax? [y/N]> n\n",
        kCancelled, std::nullopt},
