@@ -116,7 +116,9 @@ class HostileInputTest : public ::testing::Test {
       }
       ASSERT_EQ(requests.size(), before + 1);
       EXPECT_EQ(requests.back().target, *c.target);
-      if (c.body) EXPECT_EQ(requests.back().body, *c.body);
+      if (c.body) {
+        EXPECT_EQ(requests.back().body, *c.body);
+      }
     }
   }
 
