@@ -1,0 +1,431 @@
+// Faults between the plug-in and the services, each met by the whole process:
+// a certificate nobody vouches for, a server that never answers, a connection
+// reset in the middle of a reply, and two plug-ins refreshing one expired
+// token at the same time.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+#include "sdk/rest/test_server.h"
+#include "tests/e2e/process.h"
+#include "tools/standin-cloud/standin_cloud.h"
+
+namespace e2e {
+namespace {
+
+using sdk::rest::testing::RawServer;
+using sdk::rest::testing::TestServer;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+using ::testing::StartsWith;
+using Clock = std::chrono::steady_clock;
+
+const std::filesystem::path kPlugin = NV_BIN_DIR "/norvane-service";
+const std::filesystem::path kSkyrun = NV_BIN_DIR "/skyrun";
+
+constexpr const char* kRefreshSecret = "REFRESH-SECRET-VALUE";
+constexpr const char* kIncident =
+    "\n\nIncident ID: [0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\n\n";
+
+std::string Base64URL(const std::string& data) {
+  static const char* const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string out;
+  unsigned value = 0;
+  int bits = 0;
+  for (unsigned char c : data) {
+    value = (value << 8) | c;
+    bits += 8;
+    while (bits >= 6) {
+      out += kAlphabet[(value >> (bits - 6)) & 0x3F];
+      bits -= 6;
+    }
+  }
+  if (bits > 0) out += kAlphabet[(value << (6 - bits)) & 0x3F];
+  return out;
+}
+
+std::int64_t NowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// An unsigned JWT that runs out expiresIn seconds from now.
+std::string Jwt(std::int64_t expiresIn) {
+  nlohmann::json claims = {{"iam_id", "NVID-demo"},
+                           {"sub", "demo@example.com"},
+                           {"iat", NowSeconds() - 3600},
+                           {"exp", NowSeconds() + expiresIn},
+                           {"account", {{"bss", "acct-1"}}}};
+  return Base64URL(R"({"alg":"HS256","typ":"JWT"})") + "." + Base64URL(claims.dump()) + ".c2lnbmF0dXJl";
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A home with a logged-in host file, and the plug-in started in it as the
+// host starts it. The listing of the update check comes from a server of its
+// own, so that only the service requests meet the fault under test.
+class PluginHome {
+ public:
+  PluginHome() {
+    std::filesystem::create_directories(ConfigDir());
+    listing_.Reply({200, R"([{"version":"1.0.61","updated":"2026-01-01T00:00:00Z"}])"});
+  }
+
+  std::filesystem::path ConfigDir() const { return home_.path() / ".skyrun"; }
+  std::filesystem::path ConfigFile() const { return ConfigDir() / "config.json"; }
+
+  void WriteHostConfig(const std::string& accessToken, const std::string& iamEndpoint = "") {
+    nlohmann::ordered_json config = {{"APIEndpoint", "https://api.tamsor.example"},
+                                     {"Region", "us-east"},
+                                     {"RegionID", "us-east"},
+                                     {"IAMEndpoint", iamEndpoint},
+                                     {"IAMToken", "Bearer " + accessToken},
+                                     {"IAMRefreshToken", kRefreshSecret},
+                                     {"Account", {{"GUID", "acct-1"}, {"Name", "Demo"}, {"Owner", "demo"}}},
+                                     {"Locale", ""},
+                                     {"SDKVersion", "0.4.0"}};
+    std::ofstream(ConfigFile()) << config.dump(2);
+  }
+
+  ProcessResult Run(const std::string& serviceURL, const std::vector<std::string>& args,
+                    std::vector<std::pair<std::string, std::string>> extraEnv = {}) const {
+    ProcessOptions options;
+    options.env.Set("HOME", home_.path().string())
+        .Set("SKYRUN_CONFIG_HOME", ConfigDir().string())
+        .Set("SKYRUN_CLI", "skyrun")
+        .Set("SKYRUN_PLUGIN_NAMESPACE", "nv logging config")
+        .Set("TARN_API_DROM_ENDPOINT", serviceURL)
+        .Set("TARN_PLUGIN_REPO_ENDPOINT", listing_.URL());
+    for (const auto& [name, value] : extraEnv) options.env.Set(name, value);
+    options.timeout = std::chrono::seconds(120);
+    return RunProcess(kPlugin, args, options);
+  }
+
+ private:
+  TempDir home_;
+  TestServer listing_;
+};
+
+struct CommandCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string method;
+  std::string path;  // below the versioned base URL
+  int attempts;      // connections the fault should see
+};
+
+const CommandCase kRead = {
+    "list (GET)", {"list", "--cluster", "c1"}, "Get", "/norvane/logging/getConfigs?cluster=c1", 3};
+const CommandCase kChange = {"create (POST)",
+                             {"create", "--cluster", "c1", "--instance", "i1"},
+                             "Post",
+                             "/norvane/logging/createConfig",
+                             1};
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The text as a regular expression that matches exactly it.
+std::string Literal(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// A relay in front of a server that keeps every byte the client sent, so a
+// test can see what went over the wire before any encryption took hold.
+class CaptureRelay {
+ public:
+  explicit CaptureRelay(int upstreamPort)
+      : server_(
+            [this, upstreamPort](int client, RawServer& server) { Relay(client, upstreamPort, server); }) {}
+
+  std::string URL() const { return server_.URL(); }
+  int Connections() const { return server_.Connections(); }
+  std::string Sent() const {
+    std::lock_guard lock(mutex_);
+    return sent_;
+  }
+
+ private:
+  void Relay(int client, int upstreamPort, RawServer& server) {
+    int upstream = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(upstreamPort));
+    if (connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(upstream);
+      return;
+    }
+    char buffer[16384];
+    bool open = true;
+    while (open && !server.Stopping()) {
+      pollfd fds[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
+      if (poll(fds, 2, 20) <= 0) continue;
+      for (int k = 0; k < 2 && open; ++k) {
+        if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        ssize_t n = recv(fds[k].fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+          open = false;
+          break;
+        }
+        if (k == 0) {
+          std::lock_guard lock(mutex_);
+          sent_.append(buffer, static_cast<std::size_t>(n));
+        }
+        RawServer::Write(k == 0 ? upstream : client, std::string(buffer, static_cast<std::size_t>(n)));
+      }
+    }
+    close(upstream);
+  }
+
+  mutable std::mutex mutex_;
+  std::string sent_;
+  RawServer server_;  // last: its thread uses the members above
+};
+
+// The stand-in cloud on a thread of this process.
+class Cloud {
+ public:
+  explicit Cloud(tools::standin::StandinOptions options) : cloud_(std::move(options)) {
+    bound_ = cloud_.Bind();
+    if (bound_.empty()) thread_ = std::thread([this] { cloud_.Run(); });
+    while (bound_.empty() && !cloud_.running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~Cloud() {
+    cloud_.Stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  const std::string& BindFailure() const { return bound_; }
+  tools::standin::StandinCloud& operator*() { return cloud_; }
+  tools::standin::StandinCloud* operator->() { return &cloud_; }
+
+ private:
+  tools::standin::StandinCloud cloud_;
+  std::string bound_;
+  std::thread thread_;
+};
+
+TEST(FaultsTest, ServiceWithASelfSignedCertificateIsRefusedBeforeAnyTokenIsSent) {
+  tools::standin::StandinOptions options;
+  options.tls = true;
+  Cloud cloud(options);
+  ASSERT_EQ(cloud.BindFailure(), "");
+  ASSERT_THAT(cloud->BaseURL(), StartsWith("https://"));
+  CaptureRelay relay(cloud->port());
+  const std::string base = "https://127.0.0.1:" + relay.URL().substr(relay.URL().rfind(':') + 1);
+  const std::string jwt = Jwt(3600);
+
+  for (const CommandCase& c : {kRead, kChange}) {
+    SCOPED_TRACE(c.name);
+    PluginHome home;
+    home.WriteHostConfig(jwt);
+    int before = relay.Connections();
+    ProcessResult result = home.Run(base, c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.out, Not(HasSubstr("OK")));
+    std::string url = base + "/global/v2" + c.path;
+    EXPECT_THAT(result.err,
+                MatchesRegex("FAILED\nRequest failed to complete:\n" + Literal(c.method + " " + Quoted(url)) +
+                             ": SSL certificate problem: self-signed certificate" + kIncident));
+    // A failed handshake is a failed connection, so a read tries again.
+    EXPECT_EQ(relay.Connections() - before, c.attempts);
+  }
+
+  // Only TLS handshakes went over the wire: no request line, no header, no token.
+  std::string sent = relay.Sent();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0], '\x16');  // a TLS handshake record
+  for (const std::string& secret : {jwt, std::string(kRefreshSecret), std::string("Authorization"),
+                                    std::string("norvane"), std::string("HTTP/1.1")}) {
+    EXPECT_EQ(sent.find(secret), std::string::npos) << secret;
+  }
+  EXPECT_EQ(cloud->RequestsReceived(), 0u);
+}
+
+TEST(FaultsTest, ServerThatNeverAnswersIsCutOffByTheResourceTimeout) {
+  RawServer silent([](int fd, RawServer& server) {
+    RawServer::ReadRequest(fd);
+    server.Hold(fd);
+  });
+  for (const CommandCase& c : {kRead, kChange}) {
+    SCOPED_TRACE(c.name);
+    PluginHome home;
+    home.WriteHostConfig(Jwt(3600));
+    int before = silent.Connections();
+    auto start = Clock::now();
+    ProcessResult result = home.Run(silent.URL(), c.args, {{"ZEPHRA_DROM_TIMEOUT", "1"}});
+    double elapsed = Seconds(Clock::now() - start);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, MatchesRegex("FAILED\nRequest failed to complete:\nUnable to connect to " +
+                                         Literal(silent.URL() + "/global/v2" + c.path) + kIncident));
+    EXPECT_EQ(silent.Connections() - before, c.attempts);
+    // Each attempt waits its one second; the default of 30 would take far longer.
+    EXPECT_GE(elapsed, 0.95 * c.attempts);
+    EXPECT_LT(elapsed, 20.0);
+  }
+}
+
+// The token refresh before a request meets the same silence; it keeps the
+// limit that the update check put on the process's HTTP client.
+TEST(FaultsTest, IdentityProviderThatNeverAnswersEndsTheCommand) {
+  RawServer silent([](int fd, RawServer& server) {
+    RawServer::ReadRequest(fd);
+    server.Hold(fd);
+  });
+  TestServer service;
+  PluginHome home;
+  home.WriteHostConfig(Jwt(-60), silent.URL());
+  auto start = Clock::now();
+  ProcessResult result = home.Run(service.URL(), kRead.args, {{"ZEPHRA_DROM_TIMEOUT", "1"}});
+  double elapsed = Seconds(Clock::now() - start);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "FAILED\nLogin token is expired. Please update tokens using 'skyrun login' and try again\n\n");
+  EXPECT_EQ(silent.Connections(), 1);
+  EXPECT_TRUE(service.Requests().empty());
+  EXPECT_LT(elapsed, 20.0);  // the server holds on for a minute
+}
+
+// Ends the connection with a reset rather than an orderly close.
+void Reset(int fd) {
+  linger abort{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+}
+
+TEST(FaultsTest, ConnectionResetMidReplyRetriesAReadButNeverRepeatsAChange) {
+  struct ResetCase {
+    std::string name;
+    std::string partialReply;  // written before the reset
+  } cases[] = {
+      {"before the reply", ""},
+      {"inside the head", "HTTP/1.1 200 OK\r\nContent-Type: applic"},
+      {"inside the body",
+       "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+       "200\r\n\r\n[{\"instanceName\":\"lo"},
+  };
+  for (const ResetCase& r : cases) {
+    RawServer server([&r](int fd, RawServer&) {
+      if (RawServer::ReadRequest(fd).empty()) return;
+      RawServer::Write(fd, r.partialReply);
+      Reset(fd);
+    });
+    for (const CommandCase& c : {kRead, kChange}) {
+      SCOPED_TRACE(r.name + ", " + c.name);
+      PluginHome home;
+      home.WriteHostConfig(Jwt(3600));
+      int before = server.Connections();
+      ProcessResult result = home.Run(server.URL(), c.args);
+      EXPECT_EQ(server.Connections() - before, c.attempts);
+      // A change whose 2xx head got through before the reset has been made;
+      // whether the head wins that race is up to the network, so only the
+      // single attempt is certain then.
+      bool headSent = r.partialReply.find("\r\n\r\n") != std::string::npos;
+      if (c.method == "Get" || !headSent) {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.err,
+                    MatchesRegex("FAILED\nRequest failed to complete:\n[^\n]+" + std::string(kIncident)));
+      }
+    }
+  }
+}
+
+nlohmann::json ReadJson(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return nlohmann::json::parse(in, nullptr, false);
+}
+
+nlohmann::json PayloadOf(const std::string& token) {
+  std::size_t first = token.find('.'), last = token.rfind('.');
+  std::string payload = token.substr(first + 1, last - first - 1);
+  std::string text;
+  unsigned value = 0;
+  int bits = 0;
+  for (char c : payload) {
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    const char* at = std::strchr(alphabet, c);
+    if (at == nullptr || c == '\0') return nlohmann::json();
+    value = (value << 6) | static_cast<unsigned>(at - alphabet);
+    bits += 6;
+    if (bits >= 8) {
+      text += static_cast<char>((value >> (bits - 8)) & 0xFF);
+      bits -= 8;
+    }
+  }
+  return nlohmann::json::parse(text, nullptr, false);
+}
+
+TEST(FaultsTest, TwoPluginsRefreshingOneExpiredTokenLeaveOneWholePair) {
+  tools::standin::StandinOptions options;
+  Cloud cloud(options);
+  ASSERT_EQ(cloud.BindFailure(), "");
+  httplib::Client identity("127.0.0.1", cloud->port());
+
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // A login's refresh token beside an access token that ran out a minute ago.
+    httplib::Headers basic = {httplib::make_basic_authentication_header("sr", "sr")};
+    auto login = identity.Post("/identity/token", basic,
+                               httplib::Params{{"grant_type", "password"},
+                                               {"username", "demo@example.com"},
+                                               {"password", "pw"},
+                                               {"response_type", "cloud_iam"}});
+    ASSERT_TRUE(login && login->status == 200);
+    const std::string loginRefresh = nlohmann::json::parse(login->body)["refresh_token"];
+
+    PluginHome home;
+    nlohmann::ordered_json config = {{"APIEndpoint", "https://api.tamsor.example"},
+                                     {"Region", "us-east"},
+                                     {"IAMEndpoint", cloud->BaseURL()},
+                                     {"IAMToken", "Bearer " + Jwt(-60)},
+                                     {"IAMRefreshToken", loginRefresh},
+                                     {"Account", {{"GUID", "acct-1"}, {"Name", "Demo"}, {"Owner", "demo"}}},
+                                     {"HostOnlySetting", {{"kept", true}, {"list", {1, 2, 3}}}},
+                                     {"SDKVersion", "0.4.0"}};
+    std::ofstream(home.ConfigFile()) << config.dump(2);
+    nlohmann::json before = ReadJson(home.ConfigFile());
+
+    auto run = [&] { return home.Run(cloud->BaseURL(), {"list", "--cluster", "demo"}); };
+    auto first = std::async(std::launch::async, run);
+    auto second = std::async(std::launch::async, run);
+    for (ProcessResult result : {first.get(), second.get()}) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_THAT(result.out, HasSubstr("\nOK\n"));
+    }
+
+    nlohmann::json after = ReadJson(home.ConfigFile());
+    ASSERT_TRUE(after.is_object()) << "the host file does not decode";
+    nlohmann::json othersBefore = before, othersAfter = after;
+    for (const char* key : {"IAMToken", "IAMRefreshToken"}) {
+      othersBefore.erase(key);
+      othersAfter.erase(key);
+    }
+    EXPECT_EQ(othersAfter, othersBefore);
+
+    // A pair that a refresh issued, both halves from the same refresh.
+    const std::string access = after.value("IAMToken", "");
+    const std::string refresh = after.value("IAMRefreshToken", "");
+    ASSERT_THAT(access, StartsWith("Bearer "));
+    nlohmann::json claims = PayloadOf(access.substr(7));
+    EXPECT_EQ(claims.value("grant_type", ""), "refresh_token");
+    EXPECT_NE(refresh, loginRefresh);
+    EXPECT_EQ(cloud->AccessTokenIdIssuedWith(refresh), claims.value("jti", "")) << "a mixed pair";
+  }
+}
+
+}  // namespace
+}  // namespace e2e
