@@ -219,10 +219,12 @@ TEST(RefreshIAMTokenPair, ProviderThatNeverAnswersIsCutOff) {
     server.Hold(fd);
   });
   auto start = std::chrono::steady_clock::now();
-  auto pair = RefreshIAMTokenPair(silent.URL(), "old", ClientRegistration{"sr", "sr"}, std::chrono::milliseconds(300));
+  auto pair = RefreshIAMTokenPair(silent.URL(), "old", ClientRegistration{"sr", "sr"},
+                                  std::chrono::milliseconds(300));
   auto waited = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(pair.ok());
-  EXPECT_EQ(pair.error().Message(), "Post \"" + silent.URL() + "/identity/token\": timeout awaiting response headers");
+  EXPECT_EQ(pair.error().Message(),
+            "Post \"" + silent.URL() + "/identity/token\": timeout awaiting response headers");
   EXPECT_LT(waited, std::chrono::seconds(20));  // the server holds on for a minute
 }
 

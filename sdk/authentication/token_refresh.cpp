@@ -38,12 +38,14 @@ Result<TokenPair> RefreshIAMTokenPair(const std::string& iamEndpoint, const std:
 }
 
 Result<TokenPair> RefreshIAMTokenPair(const std::string& iamEndpoint, const std::string& refreshToken,
-                                      const ClientRegistration& client, std::chrono::milliseconds replyLimit) {
+                                      const ClientRegistration& client,
+                                      std::chrono::milliseconds replyLimit) {
   if (iamEndpoint.empty()) return Error::New("IAM endpoint is not set");
   iam::Config config = iam::DefaultConfig(iamEndpoint);
   config.ClientID = client.ClientID;
   config.ClientSecret = client.ClientSecret;
-  auto token = iam::NewClient(config, TokenRESTClient(replyLimit)).GetToken(RefreshTokenRequest(refreshToken));
+  auto token =
+      iam::NewClient(config, TokenRESTClient(replyLimit)).GetToken(RefreshTokenRequest(refreshToken));
   if (!token.ok()) return token.error();
   return TokenPair{token->TokenType, token->AccessToken, token->RefreshToken};
 }

@@ -47,7 +47,8 @@ class ConfigHolder {
     std::unique_lock lock(mutex_);
     EnsureLoaded();
     change(data_);
-    Error err = persistor_->Update(data_.raw, [this](std::string_view current) { return data_.raw.Refresh(current); });
+    Error err = persistor_->Update(data_.raw,
+                                   [this](std::string_view current) { return data_.raw.Refresh(current); });
     if (err) Report(err);
   }
 

@@ -1,10 +1,9 @@
 // Token writes into a host file that other processes write as well: what they
 // wrote after this process loaded the file stays, and two processes writing
 // at once keep each other's tokens.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "sdk/configuration/json_text.h"
 #include "sdk/configuration/repository.h"
@@ -17,7 +16,8 @@ using nlohmann::json;
 
 std::shared_ptr<ReadWriter> Open(const std::string& dir, ErrorHandler onError) {
   return NewCoreConfigFromPersistor(std::make_unique<DiskPersistor>(dir + "/.cf/config.json"),
-                                    std::make_unique<DiskPersistor>(dir + "/config.json"), std::move(onError));
+                                    std::make_unique<DiskPersistor>(dir + "/config.json"),
+                                    std::move(onError));
 }
 
 json Host(const std::string& dir) {
@@ -28,14 +28,18 @@ json Host(const std::string& dir) {
 TEST(TokenWriteTest, KeepsWhatAnotherProcessWroteAfterTheLoad) {
   testing::TempDir tmp;
   const std::string dir = tmp / "cfg";
-  testing::WriteFile(dir + "/config.json",
-                     json{{"Region", "us-east"}, {"IAMToken", "Bearer old"}, {"IAMRefreshToken", "old-r"}}.dump());
+  testing::WriteFile(
+      dir + "/config.json",
+      json{{"Region", "us-east"}, {"IAMToken", "Bearer old"}, {"IAMRefreshToken", "old-r"}}.dump());
   std::vector<std::string> errors;
   auto repo = Open(dir, [&](const Error& e) { errors.push_back(e.Message()); });
   ASSERT_EQ(repo->IAMToken(), "Bearer old");  // loaded now
 
   // The host targets another region and logs in again meanwhile.
-  const json theirs = {{"Region", "eu-de"}, {"NewKey", {1, 2}}, {"IAMToken", "Bearer theirs"}, {"IAMRefreshToken", "theirs-r"}};
+  const json theirs = {{"Region", "eu-de"},
+                       {"NewKey", {1, 2}},
+                       {"IAMToken", "Bearer theirs"},
+                       {"IAMRefreshToken", "theirs-r"}};
   testing::WriteFile(dir + "/config.json", theirs.dump());
 
   repo->SetIAMToken("Bearer mine");

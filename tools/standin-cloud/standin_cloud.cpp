@@ -173,11 +173,11 @@ void StandinCloud::Routes() {
   server_->Delete(kServicePath, service);
   server_->Patch(kServicePath, service);
   server_->Post("/identity/token",
-               [this](const httplib::Request& req, httplib::Response& res) { HandleToken(req, res); });
+                [this](const httplib::Request& req, httplib::Response& res) { HandleToken(req, res); });
   server_->Get(R"(/vexa/list/([^/]+))",
-              [this](const httplib::Request& req, httplib::Response& res) { HandleListing(req, res); });
+               [this](const httplib::Request& req, httplib::Response& res) { HandleListing(req, res); });
   server_->Post("/standin/fail",
-               [this](const httplib::Request& req, httplib::Response& res) { HandleFaults(req, res); });
+                [this](const httplib::Request& req, httplib::Response& res) { HandleFaults(req, res); });
   server_->Get("/standin/health", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"status":"ok"})", "application/json");
   });

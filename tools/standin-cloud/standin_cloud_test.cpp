@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -15,8 +16,6 @@
 #include <sstream>
 #include <thread>
 #include <tuple>
-
-#include <openssl/pem.h>
 
 #include "tools/standin-cloud/base64.h"
 
