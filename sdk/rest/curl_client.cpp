@@ -1,6 +1,7 @@
 #include "sdk/rest/curl_client.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <climits>
@@ -13,10 +14,76 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// libcurl's global set-up, done on first use rather than at start-up.
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is opened when the first client is made, not when the process
+// starts: with the thirty-odd libraries it needs it costs more to load than
+// everything else a run does, and most runs (metadata, help, usage errors,
+// update checks answered from the cache) send no request.
+struct CurlLibrary {
+  std::string error;  // why it could not be opened; empty once it is
+  CURLcode (*global_init)(long);
+  CURL* (*easy_init)();
+  void (*easy_cleanup)(CURL*);
+  void (*easy_reset)(CURL*);
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+  const char* (*easy_strerror)(CURLcode);
+  CURLM* (*multi_init)();
+  CURLMcode (*multi_cleanup)(CURLM*);
+  CURLMcode (*multi_setopt)(CURLM*, CURLMoption, ...);
+  CURLMcode (*multi_add_handle)(CURLM*, CURL*);
+  CURLMcode (*multi_remove_handle)(CURLM*, CURL*);
+  CURLMcode (*multi_perform)(CURLM*, int*);
+  CURLMcode (*multi_poll)(CURLM*, curl_waitfd*, unsigned int, int, int*);
+  CURLMsg* (*multi_info_read)(CURLM*, int*);
+  const char* (*multi_strerror)(CURLMcode);
+  curl_slist* (*slist_append)(curl_slist*, const char*);
+  void (*slist_free_all)(curl_slist*);
+};
+
+template <class Function>
+bool Bind(void* library, const char* name, Function*& target) {
+  target = reinterpret_cast<Function*>(::dlsym(library, name));
+  return target != nullptr;
+}
+
+CurlLibrary OpenCurl() {
+  CurlLibrary lib{};
+  void* handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* why = ::dlerror();
+    lib.error = why ? why : "libcurl.so.4 cannot be opened";
+    return lib;
+  }
+  bool bound =
+      Bind(handle, "curl_global_init", lib.global_init) && Bind(handle, "curl_easy_init", lib.easy_init) &&
+      Bind(handle, "curl_easy_cleanup", lib.easy_cleanup) &&
+      Bind(handle, "curl_easy_reset", lib.easy_reset) && Bind(handle, "curl_easy_setopt", lib.easy_setopt) &&
+      Bind(handle, "curl_easy_getinfo", lib.easy_getinfo) &&
+      Bind(handle, "curl_easy_strerror", lib.easy_strerror) &&
+      Bind(handle, "curl_multi_init", lib.multi_init) &&
+      Bind(handle, "curl_multi_cleanup", lib.multi_cleanup) &&
+      Bind(handle, "curl_multi_setopt", lib.multi_setopt) &&
+      Bind(handle, "curl_multi_add_handle", lib.multi_add_handle) &&
+      Bind(handle, "curl_multi_remove_handle", lib.multi_remove_handle) &&
+      Bind(handle, "curl_multi_perform", lib.multi_perform) &&
+      Bind(handle, "curl_multi_poll", lib.multi_poll) &&
+      Bind(handle, "curl_multi_info_read", lib.multi_info_read) &&
+      Bind(handle, "curl_multi_strerror", lib.multi_strerror) &&
+      Bind(handle, "curl_slist_append", lib.slist_append) &&
+      Bind(handle, "curl_slist_free_all", lib.slist_free_all);
+  if (!bound) {
+    lib = CurlLibrary{};
+    lib.error = "libcurl.so.4 lacks a function this client uses";
+    return lib;
+  }
+  // libcurl's global set-up, done once, on first use.
+  lib.global_init(CURL_GLOBAL_DEFAULT);
+  return lib;
+}
+
+const CurlLibrary& Curl() {
+  static const CurlLibrary lib = OpenCurl();
+  return lib;
 }
 
 std::string Trim(std::string_view text) {
@@ -130,7 +197,7 @@ std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* user
   if (t->request.Body) {
     const std::string& body = *t->request.Body;
     std::size_t chunk = std::min(n, body.size() - t->offset);
-    std::memcpy(buffer, body.data() + t->offset, chunk);
+    std::copy_n(body.data() + t->offset, chunk, buffer);
     t->offset += chunk;
     return chunk;
   }
@@ -190,27 +257,28 @@ struct CurlHTTPClient::Handles {
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
   ~Handles() {
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
+    if (easy) Curl().easy_cleanup(easy);
+    if (multi) Curl().multi_cleanup(multi);
   }
 };
 
 CurlHTTPClient::CurlHTTPClient(TransportOptions options)
     : options_(options), handles_(std::make_unique<Handles>()) {
-  InitCurlOnce();
-  handles_->multi = curl_multi_init();
-  handles_->easy = curl_easy_init();
-  if (handles_->multi) curl_multi_setopt(handles_->multi, CURLMOPT_MAXCONNECTS, options_.MaxIdleConns);
+  if (!Curl().error.empty()) return;  // Send reports it
+  handles_->multi = Curl().multi_init();
+  handles_->easy = Curl().easy_init();
+  if (handles_->multi) Curl().multi_setopt(handles_->multi, CURLMOPT_MAXCONNECTS, options_.MaxIdleConns);
 }
 
 CurlHTTPClient::~CurlHTTPClient() = default;
 
 void CurlHTTPClient::CloseIdleConnections() {
   std::lock_guard lock(mutex_);
+  if (!Curl().error.empty()) return;
   // The pool belongs to the multi handle; a fresh one starts empty.
-  if (handles_->multi) curl_multi_cleanup(handles_->multi);
-  handles_->multi = curl_multi_init();
-  if (handles_->multi) curl_multi_setopt(handles_->multi, CURLMOPT_MAXCONNECTS, options_.MaxIdleConns);
+  if (handles_->multi) Curl().multi_cleanup(handles_->multi);
+  handles_->multi = Curl().multi_init();
+  if (handles_->multi) Curl().multi_setopt(handles_->multi, CURLMOPT_MAXCONNECTS, options_.MaxIdleConns);
 }
 
 Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler) {
@@ -219,78 +287,84 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
     return Reply{std::nullopt,
                  Error::Make<TransportError>(request.Method, request.URL, std::move(cause), clientLayer)};
   };
+  if (!Curl().error.empty()) return fail("cannot load libcurl: " + Curl().error);
   if (!handles_->multi || !handles_->easy) return fail("cannot create an HTTP handle");
   if (Error err = CheckHeaderFields(request.Header)) return fail(err.Message());
 
   CURL* easy = handles_->easy;
   CURLM* multi = handles_->multi;
-  curl_easy_reset(easy);
+  Curl().easy_reset(easy);
   Transfer transfer(request, handler, options_.MaxRedirects != 0);
   char errorBuffer[CURL_ERROR_SIZE] = {0};
 
-  curl_easy_setopt(easy, CURLOPT_URL, request.URL.c_str());
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options_.MaxRedirects != 0 ? 1L : 0L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, options_.MaxRedirects);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, LimitMs(options_.ConnectTimeout));
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+  Curl().easy_setopt(easy, CURLOPT_URL, request.URL.c_str());
+  Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+  Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  Curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  Curl().easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+  Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options_.MaxRedirects != 0 ? 1L : 0L);
+  Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, options_.MaxRedirects);
+  Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, LimitMs(options_.ConnectTimeout));
+  Curl().easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
   long keepAlive = options_.KeepAlive.count() > 0 ? SecondsAtLeastOne(options_.KeepAlive) : 15L;
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, keepAlive);
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, keepAlive);
-  curl_easy_setopt(easy, CURLOPT_EXPECT_100_TIMEOUT_MS,
-                   static_cast<long>(std::min<long long>(options_.ExpectContinueTimeout.count(), INT_MAX)));
-  curl_easy_setopt(
+  Curl().easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, keepAlive);
+  Curl().easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, keepAlive);
+  Curl().easy_setopt(easy, CURLOPT_EXPECT_100_TIMEOUT_MS,
+                     static_cast<long>(std::min<long long>(options_.ExpectContinueTimeout.count(), INT_MAX)));
+  Curl().easy_setopt(
       easy, CURLOPT_MAXAGE_CONN,
       options_.IdleConnTimeout.count() > 0 ? SecondsAtLeastOne(options_.IdleConnTimeout) : long{INT_MAX});
   long long overall = timeout_.load();
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                   static_cast<long>(std::min<long long>(std::max(0LL, overall), INT_MAX)));
+  Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(std::min<long long>(std::max(0LL, overall), INT_MAX)));
 
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnPrereq);
-  curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+  Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+  Curl().easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+  Curl().easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  Curl().easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnPrereq);
+  Curl().easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
+  Curl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  Curl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  Curl().easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
 
   // Method and body.
   bool hasBody = request.Body.has_value() || request.BodyStream != nullptr;
   const std::string& method = request.Method;
   if (hasBody || method == "POST" || method == "PUT" || method == "PATCH") {
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    Curl().easy_setopt(easy, CURLOPT_POST, 1L);
     curl_off_t size = request.Body ? static_cast<curl_off_t>(request.Body->size()) : (hasBody ? -1 : 0);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
-    curl_easy_setopt(easy, CURLOPT_READFUNCTION, OnRead);
-    curl_easy_setopt(easy, CURLOPT_READDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnSeek);
-    curl_easy_setopt(easy, CURLOPT_SEEKDATA, &transfer);
-    if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
+    Curl().easy_setopt(easy, CURLOPT_READFUNCTION, OnRead);
+    Curl().easy_setopt(easy, CURLOPT_READDATA, &transfer);
+    Curl().easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnSeek);
+    Curl().easy_setopt(easy, CURLOPT_SEEKDATA, &transfer);
+    if (method != "POST") Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else if (method == "HEAD") {
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    Curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
   } else {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    if (method != "GET") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    if (method != "GET") Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
 
   // Headers: "Name;" is libcurl's way to send an empty value. Expect is sent
   // only when the caller asks for it.
   curl_slist* headers = nullptr;
   auto append = [&headers](const std::string& line) {
-    if (curl_slist* next = curl_slist_append(headers, line.c_str())) headers = next;
+    if (curl_slist* next = Curl().slist_append(headers, line.c_str())) headers = next;
   };
   for (const auto& [name, values] : request.Header) {
-    for (const std::string& value : values) append(value.empty() ? name + ";" : name + ": " + value);
+    for (const std::string& value : values) {
+      std::string line = name;
+      line += value.empty() ? ";" : ": ";
+      line += value;
+      append(line);
+    }
   }
   if (!request.Header.Values("Expect")) append("Expect:");
   if (!request.Header.Values("Accept")) append("Accept:");
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
   Clock::time_point started = Clock::now();
   CURLcode result = CURLE_OK;
@@ -298,17 +372,17 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
   bool headerTimedOut = false;
   bool graceUsed = false;
   std::string multiError;
-  if (CURLMcode rc = curl_multi_add_handle(multi, easy); rc != CURLM_OK) {
-    multiError = curl_multi_strerror(rc);
+  if (CURLMcode rc = Curl().multi_add_handle(multi, easy); rc != CURLM_OK) {
+    multiError = Curl().multi_strerror(rc);
   } else {
     while (true) {
       int running = 0;
-      if (CURLMcode rc = curl_multi_perform(multi, &running); rc != CURLM_OK) {
-        multiError = curl_multi_strerror(rc);
+      if (CURLMcode rc = Curl().multi_perform(multi, &running); rc != CURLM_OK) {
+        multiError = Curl().multi_strerror(rc);
         break;
       }
       int queued = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      while (CURLMsg* message = Curl().multi_info_read(multi, &queued)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
           result = message->data.result;
           done = true;
@@ -333,17 +407,18 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
         auto leftMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
         waitMs = static_cast<int>(std::min<long long>(waitMs, leftMs));
       }
-      curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+      Curl().multi_poll(multi, nullptr, 0, waitMs, nullptr);
     }
-    curl_multi_remove_handle(multi, easy);
+    Curl().multi_remove_handle(multi, easy);
   }
-  curl_slist_free_all(headers);
+  Curl().slist_free_all(headers);
 
   auto finish = [&](Response response) {
     char* url = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) response.URL = url;
+    if (Curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) response.URL = url;
     char* effectiveMethod = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_METHOD, &effectiveMethod) == CURLE_OK && effectiveMethod) {
+    if (Curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_METHOD, &effectiveMethod) == CURLE_OK &&
+        effectiveMethod) {
       response.Method = effectiveMethod;
     }
     if (response.URL.empty()) response.URL = request.URL;
@@ -360,7 +435,7 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
     return Reply{finish(transfer.head), {}};
   }
   if (transfer.readError) return fail(transfer.readError.Message());
-  std::string cause = errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(result);
+  std::string cause = errorBuffer[0] != '\0' ? std::string(errorBuffer) : Curl().easy_strerror(result);
   if (transfer.delivered) {
     handler.OnBodyError(Error::New(cause));
     return Reply{finish(transfer.head), {}};
@@ -368,8 +443,8 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
   bool clientLayer = false;
   if (result == CURLE_OPERATION_TIMEDOUT) {
     curl_off_t connected = 0, handshaken = 0;
-    curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
-    curl_easy_getinfo(easy, CURLINFO_APPCONNECT_TIME_T, &handshaken);
+    Curl().easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+    Curl().easy_getinfo(easy, CURLINFO_APPCONNECT_TIME_T, &handshaken);
     bool tls = request.URL.rfind("https:", 0) == 0;
     if (overall > 0 && Clock::now() - started >= std::chrono::milliseconds(overall)) {
       cause = "request canceled (client timeout exceeded): " + cause;
