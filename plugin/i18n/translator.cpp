@@ -1,6 +1,8 @@
 #include "plugin/i18n/translator.h"
 
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 #include "plugin/i18n/assets.h"
 #include "sdk/i18n/locales.h"
@@ -58,9 +60,20 @@ sdk::Result<std::shared_ptr<const sdk::i18n::Catalogue>> loadFromAsset(const std
 }
 
 sdk::i18n::TranslateFunc initWithLocale(const std::string& locale) {
-  auto catalogue = loadFromAsset(locale);
-  if (!catalogue.ok()) sdk::Fatal(catalogue.error().Message());
-  return sdk::i18n::TranslateFunc(*catalogue);
+  // The US English texts are the IDs: the catalogue would only repeat them.
+  if (locale == "en_US") return sdk::i18n::TranslateFunc();
+  // A command run chooses the locale twice (for the metadata, then for the
+  // run); the catalogue is decompressed and parsed once.
+  static auto* mutex = new std::mutex;  // never destroyed, like the translators
+  static auto* loaded = new std::map<std::string, std::shared_ptr<const sdk::i18n::Catalogue>, std::less<>>;
+  std::lock_guard lock(*mutex);
+  auto it = loaded->find(locale);
+  if (it == loaded->end()) {
+    auto catalogue = loadFromAsset(locale);
+    if (!catalogue.ok()) sdk::Fatal(catalogue.error().Message());
+    it = loaded->emplace(locale, *catalogue).first;
+  }
+  return sdk::i18n::TranslateFunc(it->second);
 }
 
 sdk::i18n::TranslateFunc newTranslator(sdk::plugin::PluginContext* context, const Detector& detector) {
