@@ -65,8 +65,12 @@ sdk::rest::Reply NorvaneEndpoint::doRequest(sdk::rest::Request& request, sdk::re
     trace.Printf("An error occurred while dumping request:\n%s\n", dump.error().Message());
     return sdk::rest::Reply{std::nullopt, dump.error()};
   }
-  trace.Printf("\n%s [%s]\n%s\n", HeaderColor("REQUEST:"), RFC3339(start),
-               sdk::trace::Sanitize(dump.value()));
+  // Hiding the secrets costs more than the rest of the request's set-up; a
+  // silent logger would drop the text anyway.
+  if (dynamic_cast<const sdk::trace::NullLogger*>(&trace) == nullptr) {
+    trace.Printf("\n%s [%s]\n%s\n", HeaderColor("REQUEST:"), RFC3339(start),
+                 sdk::trace::Sanitize(dump.value()));
+  }
 
   sdk::rest::Reply reply = requestWithRetries(request, result, errorTarget);
   auto end = std::chrono::system_clock::now();

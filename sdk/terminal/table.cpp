@@ -28,6 +28,11 @@ PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> he
     : writer_(writer), headers_(std::move(headers)), maxSizes_(headers_.size(), 0) {}
 
 void PrintableTable::Add(std::vector<std::string> cells) {
+  if (std::none_of(cells.begin(), cells.end(),
+                   [](const std::string& c) { return c.find('\n') != std::string::npos; })) {
+    rows_.push_back(std::move(cells));
+    return;
+  }
   std::vector<std::vector<std::string>> lines;
   lines.reserve(cells.size());
   std::size_t height = 0;
@@ -46,11 +51,20 @@ void PrintableTable::Add(std::vector<std::string> cells) {
 void PrintableTable::Print() {
   for (const auto& row : rows_) widen(row);
   widen(headers_);
+  // Lines are written in batches: one write per line made long tables slow.
+  std::string out;
   if (!headerPrinted_) {
-    writeLine(headers_, true);
+    writeLine(out, headers_, true);
     headerPrinted_ = true;
   }
-  for (const auto& row : rows_) writeLine(row, false);
+  for (const auto& row : rows_) {
+    writeLine(out, row, false);
+    if (out.size() >= kBatchBytes) {
+      writer_ << out << std::flush;
+      out.clear();
+    }
+  }
+  if (!out.empty()) writer_ << out << std::flush;
   rows_.clear();
 }
 
@@ -60,31 +74,26 @@ void PrintableTable::widen(const std::vector<std::string>& cells) {
   for (std::size_t i = 0; i < n; ++i) maxSizes_[i] = std::max(maxSizes_[i], DisplayWidth(cells[i]));
 }
 
-std::string PrintableTable::cell(std::size_t column, const std::string& text) const {
-  std::string out = text;
+void PrintableTable::cell(std::string& out, std::size_t column, std::string_view text) const {
+  out += text;
   if (column + 1 < headers_.size()) {
     std::size_t width = DisplayWidth(text);
     if (width < maxSizes_[column]) out.append(maxSizes_[column] - width, ' ');
   }
   out += "   ";
-  return out;
 }
 
-void PrintableTable::writeLine(const std::vector<std::string>& cells, bool header) {
-  std::string line;
+void PrintableTable::writeLine(std::string& out, const std::vector<std::string>& cells, bool header) const {
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    std::string text;
     if (header) {
-      text = HeaderColor(cells[i]);
+      cell(out, i, HeaderColor(cells[i]));
     } else if (i == 0) {
-      text = TableContentHeaderColor(cells[i]);
+      cell(out, i, TableContentHeaderColor(cells[i]));
     } else {
-      text = cells[i];
+      cell(out, i, cells[i]);
     }
-    line += cell(i, text);
   }
-  line += '\n';
-  writer_ << line << std::flush;
+  out += '\n';
 }
 
 }  // namespace sdk::terminal

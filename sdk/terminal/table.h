@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sdk::terminal {
@@ -29,8 +30,9 @@ class PrintableTable final : public Table {
 
  private:
   void widen(const std::vector<std::string>& cells);
-  std::string cell(std::size_t column, const std::string& text) const;
-  void writeLine(const std::vector<std::string>& cells, bool header);
+  static constexpr std::size_t kBatchBytes = 64 * 1024;
+  void cell(std::string& out, std::size_t column, std::string_view text) const;
+  void writeLine(std::string& out, const std::vector<std::string>& cells, bool header) const;
 
   std::ostream& writer_;
   std::vector<std::string> headers_;

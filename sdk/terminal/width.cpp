@@ -16,6 +16,13 @@ std::size_t columns(std::string_view text) {
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
   auto remaining = static_cast<utf8proc_ssize_t>(text.size());
   while (remaining > 0) {
+    // Printable ASCII, nearly every cell of a table, is one column a byte.
+    if (*bytes >= 0x20 && *bytes < 0x7f) {
+      ++width;
+      ++bytes;
+      --remaining;
+      continue;
+    }
     utf8proc_int32_t codepoint = 0;
     utf8proc_ssize_t used = utf8proc_iterate(bytes, remaining, &codepoint);
     if (used <= 0) {
