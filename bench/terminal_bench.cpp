@@ -42,7 +42,8 @@ std::vector<std::vector<std::string>> Rows(std::size_t count) {
     std::string n = std::to_string(i);
     std::string id = "3f2a9c1e-0b7d-4e5f-9a8b-" + std::string(12 - n.size(), '0') + n;
     rows.push_back({"logdna-instance-" + n, id, "crn:v1:tamsor:public:logdna:us-east:a/acct-1:" + id + "::",
-                    i % 3 == 0 ? "" : "nv-observe", i % 2 == 0 ? "true" : "false", i % 5 == 0 ? "true" : "false"});
+                    i % 3 == 0 ? "" : "nv-observe", i % 2 == 0 ? "true" : "false",
+                    i % 5 == 0 ? "true" : "false"});
   }
   return rows;
 }
@@ -62,7 +63,8 @@ void BM_TableToSink(benchmark::State& state) {
   CountingSink sink;
   std::ostream out(&sink);
   Render(state, out);
-  state.counters["bytes_per_table"] = static_cast<double>(sink.bytes) / static_cast<double>(state.iterations());
+  state.counters["bytes_per_table"] =
+      static_cast<double>(sink.bytes) / static_cast<double>(state.iterations());
   sdk::terminal::SetColorsOn(false);
 }
 BENCHMARK(BM_TableToSink)
