@@ -212,6 +212,7 @@ TEST_F(EndpointTest, ClientMadeOnceWithTheResourceTimeout) {
     EXPECT_EQ(o.ConnectTimeout, c.want);
     EXPECT_EQ(o.KeepAlive, c.want);
     EXPECT_EQ(o.ResponseHeaderTimeout, c.want);
+    EXPECT_EQ(o.BodyStallTimeout, c.want);
     EXPECT_EQ(o.ExpectContinueTimeout, c.want);
     EXPECT_EQ(o.IdleConnTimeout, c.want);
     EXPECT_EQ(o.MaxIdleConns, 100);

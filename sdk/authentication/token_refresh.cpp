@@ -19,6 +19,7 @@ rest::Client TokenRESTClient(std::chrono::milliseconds replyLimit) {
   std::shared_ptr<rest::CurlHTTPClient> shared = rest::DefaultHTTPClient();
   rest::TransportOptions options = shared->Options();
   options.ResponseHeaderTimeout = replyLimit;
+  options.BodyStallTimeout = replyLimit;
   auto http = std::make_shared<rest::CurlHTTPClient>(options);
   http->SetTimeout(shared->Timeout());
   rest::Client client = rest::NewClient();

@@ -26,9 +26,10 @@ struct ClientRegistration {
 // "iam-client-id" and "iam-client-secret" itself and passes them.
 ClientRegistration DefaultClientRegistration();
 
-// How long a token request waits for the head of the reply once it is sent.
-// The process-wide client has no such limit, and a server that accepts and
-// never answers must not hold the command for ever.
+// How long a token request waits for the head of the reply once it is sent,
+// and then for each further piece of it. The process-wide client has no such
+// limit, and a server that accepts and never answers must not hold the
+// command for ever.
 inline constexpr std::chrono::milliseconds kTokenReplyLimit = std::chrono::seconds(30);
 
 // POSTs grant_type=refresh_token to the identity provider at iamEndpoint

@@ -128,10 +128,13 @@ struct Transfer {
   bool awaitingHead = false;
   Clock::time_point lastWrite{};
   curl_off_t uploaded = 0;
+  // The wait for more of the body starts with the head and each piece.
+  Clock::time_point lastBody{};
 
   void Deliver() {
     if (delivered) return;
     delivered = true;
+    lastBody = Clock::now();
     handler.OnResponse(head);
   }
 };
@@ -184,6 +187,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   auto* t = static_cast<Transfer*>(user);
   std::size_t n = size * count;
   t->Deliver();
+  t->lastBody = Clock::now();
   if (!t->handler.OnBody(std::string_view(data, n))) {
     t->handlerStopped = true;
     return 0;  // ends the transfer
@@ -248,6 +252,7 @@ TransportOptions TransportOptions::Uniform(std::chrono::seconds limit) {
   options.ConnectTimeout = ms;
   options.KeepAlive = ms;
   options.ResponseHeaderTimeout = ms;
+  options.BodyStallTimeout = ms;
   options.ExpectContinueTimeout = ms;
   options.IdleConnTimeout = ms;
   return options;
@@ -370,6 +375,7 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
   CURLcode result = CURLE_OK;
   bool done = false;
   bool headerTimedOut = false;
+  bool bodyStalled = false;
   bool graceUsed = false;
   std::string multiError;
   if (CURLMcode rc = Curl().multi_add_handle(multi, easy); rc != CURLM_OK) {
@@ -407,6 +413,15 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
         auto leftMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
         waitMs = static_cast<int>(std::min<long long>(waitMs, leftMs));
       }
+      if (options_.BodyStallTimeout.count() > 0 && transfer.delivered && !handler.Satisfied()) {
+        auto left = options_.BodyStallTimeout - (Clock::now() - transfer.lastBody);
+        if (left <= Clock::duration::zero()) {
+          bodyStalled = true;
+          break;
+        }
+        auto leftMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        waitMs = static_cast<int>(std::min<long long>(waitMs, leftMs));
+      }
       Curl().multi_poll(multi, nullptr, 0, waitMs, nullptr);
     }
     Curl().multi_remove_handle(multi, easy);
@@ -428,6 +443,10 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
 
   if (!multiError.empty()) return fail(multiError);
   if (headerTimedOut) return fail("timeout awaiting response headers", true);
+  if (bodyStalled) {
+    handler.OnBodyError(Error::New("timeout awaiting more of the response body"));
+    return Reply{finish(transfer.head), {}};
+  }
   if (!done) return Reply{finish(transfer.head), {}};  // stopped early on purpose
   if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.handlerStopped)) {
     if (!transfer.delivered && transfer.blockComplete) transfer.Deliver();

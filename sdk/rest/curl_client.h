@@ -19,6 +19,9 @@ struct TransportOptions {
   Duration ConnectTimeout{0};  // TCP connect and TLS handshake together
   Duration KeepAlive{0};       // TCP keep-alive probe interval; 0 leaves 15 s
   Duration ResponseHeaderTimeout{0};
+  // Once the head has arrived, the longest wait for the next piece of the
+  // body: a slow body is read to its end, one that stops coming is not.
+  Duration BodyStallTimeout{0};
   Duration ExpectContinueTimeout{0};
   Duration IdleConnTimeout{0};
   long MaxIdleConns = 100;

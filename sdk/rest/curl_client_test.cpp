@@ -90,6 +90,41 @@ TEST(CurlHTTPClient, OverallTimeoutBoundsASlowBody) {
   EXPECT_TRUE(reply.error);
 }
 
+TEST(CurlHTTPClient, BodyThatStopsComingIsCutOffWhileASlowOneIsRead) {
+  RawServer server([](int fd, RawServer& self) {
+    std::string request = RawServer::ReadRequest(fd);
+    if (request.find("/stalled") != std::string::npos) {
+      RawServer::Write(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n[");
+      self.Hold(fd);
+      return;
+    }
+    // Longer in all than the limit, but never a pause as long as it.
+    RawServer::Write(fd, "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n");
+    for (char c : std::string("[1,2,3]\n")) {
+      std::this_thread::sleep_for(300ms);
+      RawServer::Write(fd, std::string(1, c));
+    }
+  });
+  Client client = ClientWith(TransportOptions::Uniform(2s));
+
+  std::vector<UnixTime> times;
+  Into target(times);
+  auto start = std::chrono::steady_clock::now();
+  auto reply = client.Do(GetRequest(server.URL() + "/stalled"), &target, nullptr);
+  double elapsed = SecondsSince(start);
+  EXPECT_GE(elapsed, 1.95);
+  EXPECT_LT(elapsed, 10.0);  // the server holds on for a minute
+  ASSERT_TRUE(reply.response.has_value());
+  EXPECT_NE(reply.error.As<BodyReadError>(), nullptr);
+  EXPECT_THAT(reply.error.Message(), HasSubstr("timeout awaiting more of the response body"));
+
+  start = std::chrono::steady_clock::now();
+  reply = client.Do(GetRequest(server.URL() + "/slow"), &target, nullptr);
+  EXPECT_FALSE(reply.error) << reply.error.Message();
+  EXPECT_GE(SecondsSince(start), 2.1);
+  EXPECT_EQ(times.size(), 3u);
+}
+
 TEST(CurlHTTPClient, ReusesOneConnection) {
   TestServer server;
   server.Reply({200, "{}"});

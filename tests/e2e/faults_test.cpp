@@ -241,7 +241,7 @@ TEST(FaultsTest, ServiceWithASelfSignedCertificateIsRefusedBeforeAnyTokenIsSent)
     std::string url = base + "/global/v2" + c.path;
     EXPECT_THAT(result.err,
                 MatchesRegex("FAILED\nRequest failed to complete:\n" + Literal(c.method + " " + Quoted(url)) +
-                             ": SSL certificate problem: self-signed certificate" + kIncident));
+                             ": SSL certificate problem: self[- ]signed certificate" + kIncident));
     // A failed handshake is a failed connection, so a read tries again.
     EXPECT_EQ(relay.Connections() - before, c.attempts);
   }
@@ -257,26 +257,50 @@ TEST(FaultsTest, ServiceWithASelfSignedCertificateIsRefusedBeforeAnyTokenIsSent)
   EXPECT_EQ(cloud->RequestsReceived(), 0u);
 }
 
-TEST(FaultsTest, ServerThatNeverAnswersIsCutOffByTheResourceTimeout) {
-  RawServer silent([](int fd, RawServer& server) {
-    RawServer::ReadRequest(fd);
-    server.Hold(fd);
-  });
-  for (const CommandCase& c : {kRead, kChange}) {
-    SCOPED_TRACE(c.name);
-    PluginHome home;
-    home.WriteHostConfig(Jwt(3600));
-    int before = silent.Connections();
-    auto start = Clock::now();
-    ProcessResult result = home.Run(silent.URL(), c.args, {{"ZEPHRA_DROM_TIMEOUT", "1"}});
-    double elapsed = Seconds(Clock::now() - start);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_THAT(result.err, MatchesRegex("FAILED\nRequest failed to complete:\nUnable to connect to " +
-                                         Literal(silent.URL() + "/global/v2" + c.path) + kIncident));
-    EXPECT_EQ(silent.Connections() - before, c.attempts);
-    // Each attempt waits its one second; the default of 30 would take far longer.
-    EXPECT_GE(elapsed, 0.95 * c.attempts);
-    EXPECT_LT(elapsed, 20.0);
+// A server that falls silent before its reply, or in the middle of its body.
+TEST(FaultsTest, ServerThatFallsSilentIsCutOffByTheResourceTimeout) {
+  struct SilenceCase {
+    std::string name;
+    std::string partialReply;  // written before the silence
+  } silences[] = {
+      {"before the reply", ""},
+      {"inside the body",
+       "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n[{\"in"},
+  };
+  for (const SilenceCase& s : silences) {
+    RawServer silent([&s](int fd, RawServer& server) {
+      RawServer::ReadRequest(fd);
+      RawServer::Write(fd, s.partialReply);
+      server.Hold(fd);
+    });
+    for (const CommandCase& c : {kRead, kChange}) {
+      SCOPED_TRACE(s.name + ", " + c.name);
+      PluginHome home;
+      home.WriteHostConfig(Jwt(3600));
+      int before = silent.Connections();
+      auto start = Clock::now();
+      ProcessResult result = home.Run(silent.URL(), c.args, {{"ZEPHRA_DROM_TIMEOUT", "1"}});
+      double elapsed = Seconds(Clock::now() - start);
+      EXPECT_EQ(silent.Connections() - before, c.attempts);
+      // Each attempt waits its one second; the default of 30 would take far
+      // longer, and the server holds on for a minute.
+      EXPECT_GE(elapsed, 0.95 * c.attempts);
+      EXPECT_LT(elapsed, 20.0);
+      if (s.partialReply.empty()) {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.err, MatchesRegex("FAILED\nRequest failed to complete:\nUnable to connect to " +
+                                             Literal(silent.URL() + "/global/v2" + c.path) + kIncident));
+      } else if (c.method == "Get") {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.err, MatchesRegex("FAILED\nRequest failed to complete:\nError reading response: "
+                                             "timeout awaiting more of the response body" +
+                                             std::string(kIncident)));
+      } else {
+        // The service took the change when it sent its 2xx head.
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "Creating configuration...\nOK\n");
+      }
+    }
   }
 }
 
