@@ -1,7 +1,7 @@
 // Faults between the plug-in and the services, each met by the whole process:
-// a certificate nobody vouches for, a server that never answers, a connection
-// reset in the middle of a reply, and two plug-ins refreshing one expired
-// token at the same time.
+// a certificate nobody vouches for, a service or identity provider that falls
+// silent, a connection reset in the middle of a reply, and two plug-ins
+// refreshing one expired token at the same time.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,7 +13,6 @@
 #include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <thread>
 
 #include "sdk/rest/test_server.h"
@@ -32,7 +31,6 @@ using ::testing::StartsWith;
 using Clock = std::chrono::steady_clock;
 
 const std::filesystem::path kPlugin = NV_BIN_DIR "/norvane-service";
-const std::filesystem::path kSkyrun = NV_BIN_DIR "/skyrun";
 
 constexpr const char* kRefreshSecret = "REFRESH-SECRET-VALUE";
 constexpr const char* kIncident =
@@ -211,7 +209,6 @@ class Cloud {
     if (thread_.joinable()) thread_.join();
   }
   const std::string& BindFailure() const { return bound_; }
-  tools::standin::StandinCloud& operator*() { return cloud_; }
   tools::standin::StandinCloud* operator->() { return &cloud_; }
 
  private:
