@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 
@@ -104,14 +105,66 @@ long SecondsAtLeastOne(std::chrono::milliseconds limit) {
   return static_cast<long>(std::max<long long>(1, std::min<long long>(limit.count() / 1000, INT_MAX)));
 }
 
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// libcurl drops its Authorization and Cookie headers when a redirect leaves
+// the origin, but forwards every other header, so a refresh token in an
+// X-Auth header would follow a redirect anywhere, to plain HTTP included.
+bool CarriesCredentials(const Header& header) {
+  for (const auto& [name, values] : header) {
+    if (values.empty() || values.front().empty()) continue;
+    std::string lower = Lower(name);
+    if (lower == "authorization" || lower == "proxy-authorization" || lower == "cookie" ||
+        lower.rfind("x-auth", 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// "scheme://host:port" in lower case, the scheme's port filled in.
+std::string Origin(const URL& url) {
+  std::string scheme = Lower(url.Scheme);
+  std::string host = Lower(url.Host);
+  std::string port;
+  std::size_t colon = host.rfind(':');
+  if (colon != std::string::npos && host.find(']', colon) == std::string::npos) {
+    port = host.substr(colon + 1);
+    host.resize(colon);
+  }
+  if (port.empty()) port = scheme == "https" ? "443" : scheme == "http" ? "80" : "";
+  return scheme + "://" + host + ":" + port;
+}
+
+// Whether a redirect from url to location stays on url's scheme, host and port.
+bool SameOrigin(const std::string& url, const std::string& location) {
+  Result<URL> from = ParseURL(url);
+  Result<URL> to = ParseURL(location);
+  if (!from.ok() || !to.ok()) return false;
+  if (to->Scheme.empty() && !to->HasAuthority) return true;  // a path on the same server
+  URL target = to.value();
+  if (target.Scheme.empty()) target.Scheme = from->Scheme;  // "//host/path"
+  return Origin(from.value()) == Origin(target);
+}
+
 // The state of one exchange, shared with libcurl's callbacks.
 struct Transfer {
   Transfer(const HTTPRequest& request, ResponseHandler& handler, bool followRedirects)
-      : request(request), handler(handler), followRedirects(followRedirects) {}
+      : request(request),
+        handler(handler),
+        followRedirects(followRedirects),
+        keepOrigin(followRedirects && CarriesCredentials(request.Header)) {}
 
   const HTTPRequest& request;
   ResponseHandler& handler;
   bool followRedirects;
+  // Redirects are followed only within the origin; one that leads elsewhere
+  // is the answer.
+  bool keepOrigin;
 
   // Upload.
   std::size_t offset = 0;
@@ -173,6 +226,11 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     if (t->head.StatusCode >= 200) {
       t->awaitingHead = false;
       bool redirect = t->head.StatusCode >= 300 && t->head.StatusCode < 400 && t->head.Header.Has("Location");
+      if (redirect && t->keepOrigin && !SameOrigin(t->request.URL, t->head.Header.Get("Location"))) {
+        t->Deliver();
+        t->handlerStopped = true;
+        return 0;  // ends the transfer before libcurl follows
+      }
       if (!(redirect && t->followRedirects)) t->Deliver();
     }
     return n;

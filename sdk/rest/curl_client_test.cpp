@@ -125,6 +125,40 @@ TEST(CurlHTTPClient, BodyThatStopsComingIsCutOffWhileASlowOneIsRead) {
   EXPECT_EQ(times.size(), 3u);
 }
 
+TEST(CurlHTTPClient, CredentialsFollowRedirectsOnlyWithinTheOrigin) {
+  TestServer elsewhere;
+  elsewhere.Reply({200, "{}"});
+  TestServer origin;
+  origin.Handle([&](const httplib::Request& request, httplib::Response& response) {
+    if (request.path == "/same") return response.set_redirect("/here", 307);
+    if (request.path == "/other-port") return response.set_redirect(elsewhere.URL() + "/x", 307);
+    // Same host and port, but plain HTTP would turn into TLS: a different origin.
+    if (request.path == "/other-scheme") {
+      return response.set_redirect("https://127.0.0.1:" + std::to_string(elsewhere.Port()) + "/x", 307);
+    }
+    response.set_content("{}", "application/json");
+  });
+  struct Case {
+    std::string path;
+    std::string header;  // a credential, or an innocent header
+    int status;          // of the final answer
+    std::size_t elsewhere;
+  } cases[] = {
+      {"/same", "X-Auth-Refresh-Token", 200, 0}, {"/other-port", "X-Auth-Refresh-Token", 307, 0},
+      {"/other-port", "Authorization", 307, 0},  {"/other-scheme", "X-Auth-Resource-Account", 307, 0},
+      {"/other-port", "X-Request-Id", 200, 1},
+  };
+  Client client = ClientWith(TransportOptions::Uniform(5s));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.header);
+    std::size_t before = elsewhere.Requests().size();
+    auto reply = client.Do(GetRequest(origin.URL() + c.path).Set(c.header, "secret"), nullptr, nullptr);
+    ASSERT_TRUE(reply.response.has_value()) << reply.error.Message();
+    EXPECT_EQ(reply.response->StatusCode, c.status);
+    EXPECT_EQ(elsewhere.Requests().size() - before, c.elsewhere);
+  }
+}
+
 TEST(CurlHTTPClient, ReusesOneConnection) {
   TestServer server;
   server.Reply({200, "{}"});

@@ -254,6 +254,24 @@ TEST(FaultsTest, ServiceWithASelfSignedCertificateIsRefusedBeforeAnyTokenIsSent)
   EXPECT_EQ(cloud->RequestsReceived(), 0u);
 }
 
+// The service sends the request on to another server: the tokens stay with
+// the service and the redirect is the answer.
+TEST(FaultsTest, RedirectToAnotherServerIsNotFollowedWithTheTokens) {
+  TestServer elsewhere;
+  elsewhere.Reply({200, "[]"});
+  TestServer service;
+  service.Handle([&](const httplib::Request& request, httplib::Response& response) {
+    response.set_redirect(elsewhere.URL() + request.target, 307);
+  });
+  PluginHome home;
+  home.WriteHostConfig(Jwt(3600));
+  ProcessResult result = home.Run(service.URL(), kRead.args);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "FAILED\nError response from server. Status code: 307; message: \n\n");
+  EXPECT_EQ(service.Requests().size(), 1u);
+  EXPECT_TRUE(elsewhere.Requests().empty());
+}
+
 // A server that falls silent before its reply, or in the middle of its body.
 TEST(FaultsTest, ServerThatFallsSilentIsCutOffByTheResourceTimeout) {
   struct SilenceCase {
