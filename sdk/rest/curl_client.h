@@ -1,7 +1,8 @@
 // The HTTP client over libcurl: standard certificate verification, proxies
 // from the environment (http_proxy, https_proxy, all_proxy, no_proxy),
-// redirects followed, and one connection pool reused by every request sent
-// through the same client.
+// redirects followed (by a request carrying credentials only within its
+// scheme, host and port), and one connection pool reused by every request
+// sent through the same client.
 #pragma once
 
 #include <atomic>
