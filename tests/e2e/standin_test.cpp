@@ -26,7 +26,9 @@ nlohmann::json HostConfig(const std::filesystem::path& dir) {
 
 TEST(StandinTest, ExpiredTokenIsRefreshedAndStored) {
   tools::standin::StandinOptions options;
-  options.tokenLifetime = 2;
+  // Long enough that the refreshed token outlives create and list on a
+  // loaded machine; the login token is waited out below.
+  options.tokenLifetime = 6;
   tools::standin::StandinCloud cloud(options);
   ASSERT_EQ(cloud.Bind(), "");
   std::thread server([&cloud] { cloud.Run(); });
@@ -42,7 +44,7 @@ TEST(StandinTest, ExpiredTokenIsRefreshedAndStored) {
   ASSERT_EQ(login.status, 0) << login.err;
   nlohmann::json before = HostConfig(home.path() / ".skyrun");
 
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  std::this_thread::sleep_for(std::chrono::seconds(7));
   ProcessResult create =
       RunProcess(kSkyrun, {"nv", "logging", "config", "create", "--cluster", "demo", "--instance", "i1"}, host);
   EXPECT_EQ(create.out, "Creating configuration...\nOK\n");
