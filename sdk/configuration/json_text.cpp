@@ -54,7 +54,8 @@ void AppendString(std::string& out, std::string_view s) {
       continue;
     }
     // Copy a well-formed UTF-8 sequence; replace a broken byte with U+FFFD.
-    std::size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+    // 0xF5..0xFF never start a sequence (they would go beyond U+10FFFF).
+    std::size_t len = c >= 0xF5 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
     bool valid = len != 0 && i + len <= s.size();
     for (std::size_t k = 1; valid && k < len; ++k) {
       valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;

@@ -89,6 +89,19 @@ TEST(JSONTextTest, EscapesStringsAndRepairsBrokenUTF8) {
   for (const auto& c : cases) EXPECT_EQ(EncodeIndented(json(c.in)).value(), c.out) << c.in;
 }
 
+// Found by fuzzing: a byte 0xF5..0xFF followed by continuation bytes was
+// copied as if it began a three-byte sequence, so the file written could not
+// be read back.
+TEST(JSONTextTest, BytesThatStartNoSequenceAreReplaced) {
+  for (int lead = 0xF5; lead <= 0xFF; ++lead) {
+    const std::string in = std::string(1, static_cast<char>(lead)) + "\x80\x80\x80";
+    Result<std::string> text = EncodeIndented(json(in));
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(text.value(), "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"") << lead;
+    EXPECT_TRUE(ParseJSON(text.value()).has_value()) << lead;
+  }
+}
+
 TEST(JSONTextTest, ParseRefusesBrokenAndTooDeepDocuments) {
   EXPECT_TRUE(ParseJSON("{\"a\": [1, {\"b\": null}]}").has_value());
   EXPECT_TRUE(ParseJSON("\"[[[[\"").has_value());

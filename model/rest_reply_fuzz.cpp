@@ -1,0 +1,64 @@
+// Fuzz target: a service reply decoded the way every request of the plug-in
+// decodes it: through the REST client (first JSON value of a 2xx body, the
+// whole body of any other status) into each wire record, with APIError as the
+// error target. Input: a byte that picks the record, then the reply (see
+// nv::fuzz::ScriptedReply: status, chunk size, body). Properties: decoding ends with a record or an error, never a crash;
+// a decoded record encodes and decodes back to the same encoding; the error
+// texts the user reads can be made.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/reply_transport.h"
+#include "fuzz/support.h"
+#include "model/config.h"
+#include "model/errors.h"
+
+namespace {
+
+using nv::fuzz::Check;
+using nv::fuzz::ScriptedReply;
+
+std::string Encode(const auto& record) { return nlohmann::ordered_json(record).dump(); }
+
+template <class T>
+void Decode(const ScriptedReply& scripted) {
+  const sdk::rest::Client client = nv::fuzz::ScriptedClient(scripted);
+  T record{};
+  sdk::rest::Into<T> target(record);
+  model::APIError apiError;
+  const sdk::rest::Reply reply = client.Do(sdk::rest::GetRequest("http://127.0.0.1:1/norvane/x"), &target, &apiError);
+  (void)reply.error.Message();
+  (void)reply.error.ToRecord();
+  (void)apiError.Message();
+  (void)apiError.Detailed();
+  nlohmann::ordered_json encodedError;
+  to_json(encodedError, apiError);
+  (void)encodedError.dump();
+  if (reply.error || scripted.status < 200 || scripted.status > 299) return;
+
+  // What decoded encodes, and decodes back to the same record.
+  const std::string text = Encode(record);
+  T again{};
+  using model::FromJSON;
+  using sdk::rest::FromJSON;  // a list of configurations
+  Check(!FromJSON(nlohmann::json::parse(text), again), "an encoded wire record does not decode");
+  Check(Encode(again) == text, "a wire record does not decode back to itself");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const ScriptedReply scripted = ScriptedReply::From(nv::fuzz::Text(data + 1, size - 1));
+  switch (data[0] % 8) {
+    case 0: Decode<model::ConfigResponse>(scripted); break;
+    case 1: Decode<model::ObsConfig>(scripted); break;
+    case 2: Decode<model::ObsConfigs>(scripted); break;
+    case 3: Decode<model::MessageResponse>(scripted); break;
+    case 4: Decode<model::ConfigBody>(scripted); break;
+    case 5: Decode<model::ModifyBody>(scripted); break;
+    case 6: Decode<model::DeleteConfig>(scripted); break;
+    case 7: Decode<model::ErrorResponse>(scripted); break;
+  }
+  return 0;
+}
