@@ -30,7 +30,7 @@ class PrintableTable final : public Table {
 
  private:
   void widen(const std::vector<std::string>& cells);
-  static constexpr std::size_t kBatchBytes = 64 * 1024;
+  static constexpr std::size_t kBatchBytes = std::size_t{64} * 1024;
   void cell(std::string& out, std::size_t column, std::string_view text) const;
   void writeLine(std::string& out, const std::vector<std::string>& cells, bool header) const;
 
