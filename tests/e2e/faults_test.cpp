@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "sdk/rest/test_server.h"
+#include "tests/e2e/plugin_host.h"
 #include "tests/e2e/process.h"
 #include "tools/standin-cloud/standin_cloud.h"
 
@@ -36,29 +37,6 @@ constexpr const char* kRefreshSecret = "REFRESH-SECRET-VALUE";
 constexpr const char* kIncident =
     "\n\nIncident ID: [0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\n\n";
 
-std::string Base64URL(const std::string& data) {
-  static const char* const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string out;
-  unsigned value = 0;
-  int bits = 0;
-  for (unsigned char c : data) {
-    value = (value << 8) | c;
-    bits += 8;
-    while (bits >= 6) {
-      out += kAlphabet[(value >> (bits - 6)) & 0x3F];
-      bits -= 6;
-    }
-  }
-  if (bits > 0) out += kAlphabet[(value << (6 - bits)) & 0x3F];
-  return out;
-}
-
-std::int64_t NowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-// An unsigned JWT that runs out expiresIn seconds from now.
 std::string Jwt(std::int64_t expiresIn) {
   nlohmann::json claims = {{"iam_id", "NVID-demo"},
                            {"sub", "demo@example.com"},
