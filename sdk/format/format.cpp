@@ -18,6 +18,15 @@ struct Directive {
   int precision = -1;
 };
 
+// A width or precision grows digit by digit; a long run of digits stops at
+// the cap instead of overflowing int.
+constexpr int kMaxWidth = 1'000'000;
+
+int Accumulate(int value, char digit) {
+  const int next = value * 10 + (digit - '0');
+  return next > kMaxWidth ? kMaxWidth : next;
+}
+
 std::string TypeName(const FormatArg::Value& v) {
   struct Visitor {
     std::string operator()(const FormatArg::Nil&) const { return "<nil>"; }
@@ -45,6 +54,12 @@ std::string Pad(std::string text, const Directive& directive, bool numeric) {
     return text.substr(0, signEnd) + std::string(fill, '0') + text.substr(signEnd);
   }
   return std::string(fill, ' ') + text;
+}
+
+std::string Hex(std::uint64_t value, bool upper) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, upper ? "%llX" : "%llx", static_cast<unsigned long long>(value));
+  return buffer;
 }
 
 std::string FormatFixed(double value, int precision) {
@@ -90,21 +105,16 @@ std::string FormatValue(const FormatArg::Value& v, char verb, const Directive& d
       return Pad(std::move(text), directive, true);
     }
     if (verb == 'x' || verb == 'X') {
-      char buffer[32];
-      std::snprintf(buffer, sizeof buffer, verb == 'x' ? "%llx" : "%llX",
-                    static_cast<unsigned long long>(*i < 0 ? -*i : *i));
-      return Pad((*i < 0 ? "-" : "") + std::string(buffer), directive, true);
+      // Negated in unsigned: the magnitude of INT64_MIN has no int64 form.
+      const bool negative = *i < 0;
+      const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(*i) : static_cast<std::uint64_t>(*i);
+      return Pad((negative ? "-" : "") + Hex(magnitude, verb == 'X'), directive, true);
     }
     return BadVerb(verb, v);
   }
   if (const auto* u = std::get_if<std::uint64_t>(&v)) {
     if (verb == 'v' || verb == 'd') return Pad(std::to_string(*u), directive, true);
-    if (verb == 'x' || verb == 'X') {
-      char buffer[32];
-      std::snprintf(buffer, sizeof buffer, verb == 'x' ? "%llx" : "%llX",
-                    static_cast<unsigned long long>(*u));
-      return Pad(buffer, directive, true);
-    }
+    if (verb == 'x' || verb == 'X') return Pad(Hex(*u, verb == 'X'), directive, true);
     return BadVerb(verb, v);
   }
   if (const auto* d = std::get_if<double>(&v)) {
@@ -253,14 +263,14 @@ std::string SprintfArgs(std::string_view format, const std::vector<FormatArg>& a
       else break;
     }
     while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-      directive.width = (directive.width < 0 ? 0 : directive.width) * 10 + (format[i] - '0');
+      directive.width = Accumulate(directive.width < 0 ? 0 : directive.width, format[i]);
       ++i;
     }
     if (i < format.size() && format[i] == '.') {
       ++i;
       directive.precision = 0;
       while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-        directive.precision = directive.precision * 10 + (format[i] - '0');
+        directive.precision = Accumulate(directive.precision, format[i]);
         ++i;
       }
     }

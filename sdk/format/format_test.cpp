@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace sdk {
 namespace {
 
@@ -12,6 +14,9 @@ struct Case {
 };
 
 const FormattedRecord kRecord{"{a}", "{A:a}", "x.R{A:\"a\"}", "x.R"};
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::uint64_t kUMax = std::numeric_limits<std::uint64_t>::max();
 
 TEST(Sprintf, Verbs) {
   const Case cases[] = {
@@ -32,8 +37,25 @@ TEST(Sprintf, Verbs) {
       {"record", Sprintf("%v|%+v|%#v|%T", kRecord, kRecord, kRecord, kRecord), "{a}|{A:a}|x.R{A:\"a\"}|x.R"},
       {"nil", Sprintf("%v", nullptr), "<nil>"},
       {"trailing percent", Sprintf("a%"), "a%!(NOVERB)"},
+      {"int64 min %d", Sprintf("%d %v", kMin, kMin), "-9223372036854775808 -9223372036854775808"},
+      {"int64 min %x", Sprintf("%x %X", kMin, kMin), "-8000000000000000 -8000000000000000"},
+      {"int64 min zero-padded %x", Sprintf("%020x", kMin), "-0008000000000000000"},
+      {"int64 min %o %b", Sprintf("%o %b", kMin, kMin),
+       "%!o(int=-9223372036854775808) %!b(int=-9223372036854775808)"},
+      {"int64 max", Sprintf("%d %+d %x %X", kMax, kMax, kMax, kMax),
+       "9223372036854775807 +9223372036854775807 7fffffffffffffff 7FFFFFFFFFFFFFFF"},
+      {"int64 max %o %b", Sprintf("%o %b", kMax, kMax), "%!o(int=9223372036854775807) %!b(int=9223372036854775807)"},
+      {"uint64 max", Sprintf("%d %x %X", kUMax, kUMax, kUMax), "18446744073709551615 ffffffffffffffff FFFFFFFFFFFFFFFF"},
+      {"negative %x", Sprintf("%x", -255), "-ff"},
+      {"precision past int", Sprintf("%.99999999999s", "abc"), "abc"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+}
+
+TEST(Sprintf, WidthPastIntStopsAtTheCap) {
+  const std::string text = Sprintf("%99999999999d|", 7);
+  EXPECT_EQ(text.size(), 1'000'001u);
+  EXPECT_EQ(text.substr(text.size() - 2), "7|");
 }
 
 TEST(Sprintf, FloatValueForm) {
