@@ -39,7 +39,7 @@ class ConfigHolder {
     if (err) Report(err);
   }
 
-  // Changes one token: the field and its raw entry (put with RawData::Put),
+  // Changes tokens: their fields and raw entries (put with RawData::Put),
   // then writes raw over the file as it is now, so every other key keeps the
   // value it has, also one that another process wrote after the load.
   template <class F>

@@ -38,6 +38,14 @@ std::string Lower(const std::string& text) {
   return out;
 }
 
+// A token changes in the record and in its raw entry, which a token write
+// puts over the file as it is now.
+template <class Data>
+void PutToken(Data& d, std::string Data::*field, const char* key, const std::string& value) {
+  d.*field = value;
+  d.raw.Put(key, value);
+}
+
 class CFConfigView final : public CFConfig {
  public:
   CFConfigView(CFHolder& cf, HostHolder& host) : cf_(cf), host_(host) {}
@@ -73,6 +81,12 @@ class CFConfigView final : public CFConfig {
   void SetSpace(const SpaceFields& v) override { Set(&CFConfigData::SpaceFields, v); }
   void SetUAAToken(const std::string& v) override { SetToken(&CFConfigData::AccessToken, "AccessToken", v); }
   void SetUAARefreshToken(const std::string& v) override { SetToken(&CFConfigData::RefreshToken, "RefreshToken", v); }
+  void SetUAATokens(const std::string& token, const std::string& refreshToken) override {
+    cf_.WriteToken([&](CFConfigData& d) {
+      PutToken(d, &CFConfigData::AccessToken, "AccessToken", token);
+      PutToken(d, &CFConfigData::RefreshToken, "RefreshToken", refreshToken);
+    });
+  }
 
   bool HasAPIEndpoint() override {
     return cf_.Read([](const CFConfigData& d) { return !d.APIVersion.empty() && !d.Target.empty(); });
@@ -135,10 +149,7 @@ class CFConfigView final : public CFConfig {
     cf_.Write([&](CFConfigData& d) { d.*field = value; });
   }
   void SetToken(std::string CFConfigData::*field, const char* key, const std::string& value) {
-    cf_.WriteToken([&](CFConfigData& d) {
-      d.*field = value;
-      d.raw.Put(key, value);
-    });
+    cf_.WriteToken([&](CFConfigData& d) { PutToken(d, field, key, value); });
   }
 
   CFHolder& cf_;
@@ -235,6 +246,12 @@ class Repository final : public ReadWriter {
   void SetIAMToken(const std::string& v) override { SetToken(&VexaConfigData::IAMToken, "IAMToken", v); }
   void SetIAMRefreshToken(const std::string& v) override {
     SetToken(&VexaConfigData::IAMRefreshToken, "IAMRefreshToken", v);
+  }
+  void SetIAMTokens(const std::string& token, const std::string& refreshToken) override {
+    host_.WriteToken([&](VexaConfigData& d) {
+      PutToken(d, &VexaConfigData::IAMToken, "IAMToken", token);
+      PutToken(d, &VexaConfigData::IAMRefreshToken, "IAMRefreshToken", refreshToken);
+    });
   }
 
   Region CurrentRegion() override {
@@ -334,10 +351,7 @@ class Repository final : public ReadWriter {
     host_.Write([&](VexaConfigData& d) { d.*field = value; });
   }
   void SetToken(std::string VexaConfigData::*field, const char* key, const std::string& value) {
-    host_.WriteToken([&](VexaConfigData& d) {
-      d.*field = value;
-      d.raw.Put(key, value);
-    });
+    host_.WriteToken([&](VexaConfigData& d) { PutToken(d, field, key, value); });
   }
 
   HostHolder host_;

@@ -53,6 +53,9 @@ class CFConfig {
   virtual void SetSpace(const SpaceFields& space) = 0;
   virtual void SetUAAToken(const std::string& token) = 0;
   virtual void SetUAARefreshToken(const std::string& token) = 0;
+  // Both tokens of a refresh in one write, so the file never holds a pair
+  // that does not match.
+  virtual void SetUAATokens(const std::string& token, const std::string& refreshToken) = 0;
 
   virtual bool HasAPIEndpoint() = 0;  // APIVersion and Target both set
   virtual bool HasTargetedOrganization() = 0;
@@ -122,6 +125,9 @@ class ReadWriter {
   // Token writes: only this key changes in the file.
   virtual void SetIAMToken(const std::string& token) = 0;
   virtual void SetIAMRefreshToken(const std::string& token) = 0;
+  // Both tokens of a refresh in one write, so the file never holds a pair
+  // that does not match.
+  virtual void SetIAMTokens(const std::string& token, const std::string& refreshToken) = 0;
 
   virtual Region CurrentRegion() = 0;
   virtual void SetRegion(const Region& region) = 0;

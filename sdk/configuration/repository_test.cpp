@@ -583,6 +583,12 @@ TEST_F(RepositoryTest, CFGettersSettersAndTokens) {
   EXPECT_EQ(file["AccessToken"], "bearer new");
   EXPECT_EQ(file["RefreshToken"], "rt2");
   EXPECT_TRUE(cf.IsLoggedIn());
+  cf.SetUAATokens("bearer pair", "rt3");
+  file = CF();
+  EXPECT_EQ(file["FutureKey"], json::array({true}));
+  EXPECT_EQ(file["AccessToken"], "bearer pair");
+  EXPECT_EQ(file["RefreshToken"], "rt3");
+  EXPECT_EQ(cf.UAARefreshToken(), "rt3");
 
   cf.SetAPIVersion("3.1");
   cf.SetSpace({"s", "space", true});

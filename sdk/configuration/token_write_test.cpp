@@ -51,6 +51,16 @@ TEST(TokenWriteTest, KeepsWhatAnotherProcessWroteAfterTheLoad) {
   want["IAMRefreshToken"] = "mine-r";
   EXPECT_EQ(Host(dir), want);
 
+  // The pair of a refresh, over yet another change of theirs.
+  want["Region"] = "jp-tok";
+  testing::WriteFile(dir + "/config.json", want.dump());
+  repo->SetIAMTokens("Bearer pair", "pair-r");
+  want["IAMToken"] = "Bearer pair";
+  want["IAMRefreshToken"] = "pair-r";
+  EXPECT_EQ(Host(dir), want);
+  EXPECT_EQ(repo->IAMToken(), "Bearer pair");
+  EXPECT_EQ(repo->IAMRefreshToken(), "pair-r");
+
   // A file that stopped decoding is not taken in: the write keeps what was known.
   testing::WriteFile(dir + "/config.json", "{\"Region\": ");
   repo->SetIAMToken("Bearer again");

@@ -44,8 +44,7 @@ class CFView final : public CFContext {
     Result<authentication::TokenPair> pair = refresh_(cf_.AuthenticationEndpoint(), cf_.UAARefreshToken());
     if (!pair.ok()) return pair.error();
     std::string token = pair->TokenType + " " + pair->AccessToken;
-    cf_.SetUAAToken(token);
-    cf_.SetUAARefreshToken(pair->RefreshToken);
+    cf_.SetUAATokens(token, pair->RefreshToken);
     return token;
   }
 
@@ -109,8 +108,7 @@ class HostContext final : public PluginContext {
     Result<authentication::TokenPair> pair = refreshIAM_(endpoint, rw_->IAMRefreshToken());
     if (!pair.ok()) return pair.error();
     std::string token = pair->TokenType + " " + pair->AccessToken;
-    rw_->SetIAMToken(token);
-    rw_->SetIAMRefreshToken(pair->RefreshToken);
+    rw_->SetIAMTokens(token, pair->RefreshToken);
     return token;
   }
 

@@ -21,6 +21,27 @@ using configuration::testing::TempDir;
 using configuration::testing::WriteFile;
 using nlohmann::json;
 
+// A file on disk that counts its writes, to tell a token pair written at
+// once from one written in two steps.
+class CountingPersistor final : public configuration::Persistor {
+ public:
+  CountingPersistor(const std::string& path, int& writes) : disk_(path), writes_(writes) {}
+  bool Exists() override { return disk_.Exists(); }
+  Error Load(configuration::DataInterface& data) override { return disk_.Load(data); }
+  Error Save(configuration::DataInterface& data) override {
+    ++writes_;
+    return disk_.Save(data);
+  }
+  Error Update(configuration::DataInterface& data, const Refresh& refresh) override {
+    ++writes_;
+    return disk_.Update(data, refresh);
+  }
+
+ private:
+  DiskPersistor disk_;
+  int& writes_;
+};
+
 struct RefreshCall {
   std::string endpoint;
   std::string refreshToken;
@@ -30,7 +51,7 @@ class PluginContextTest : public ::testing::Test {
  protected:
   std::shared_ptr<PluginContext> Open() {
     auto repo = configuration::NewCoreConfigFromPersistor(
-        std::make_unique<DiskPersistor>(cfPath), std::make_unique<DiskPersistor>(hostPath),
+        std::make_unique<CountingPersistor>(cfPath, cfWrites), std::make_unique<CountingPersistor>(hostPath, hostWrites),
         [this](const Error& e) { errors.push_back(e.Message()); });
     TokenRefreshers refreshers;
     refreshers.iam = [this](const std::string& endpoint, const std::string& refresh) -> Result<authentication::TokenPair> {
@@ -51,6 +72,8 @@ class PluginContextTest : public ::testing::Test {
   std::string cfPath = dir + "/.cf/config.json";
   MapEnvironment env;
   std::vector<std::string> errors;
+  int hostWrites = 0;
+  int cfWrites = 0;
   std::vector<RefreshCall> iamCalls;
   std::vector<RefreshCall> uaaCalls;
   Result<authentication::TokenPair> iamReply = authentication::TokenPair{"Bearer", "new-access", "new-refresh"};
@@ -203,6 +226,9 @@ TEST_F(PluginContextTest, RefreshIAMTokenStoresTheNewPair) {
   EXPECT_EQ(iamCalls[0].refreshToken, "old-refresh");
   EXPECT_EQ(context->IAMToken(), "Bearer new-access");
   EXPECT_EQ(context->IAMRefreshToken(), "new-refresh");
+  // One write of both tokens: a crash cannot leave the new token beside the old refresh token.
+  EXPECT_EQ(hostWrites, 1);
+  EXPECT_EQ(cfWrites, 0);
   // A token write: everything else in the file stays.
   EXPECT_EQ(Host(), (json{{"IAMEndpoint", "https://iam.example"},
                           {"IAMToken", "Bearer new-access"},
@@ -273,6 +299,8 @@ TEST_F(PluginContextTest, CloudFoundryView) {
   EXPECT_EQ(uaaCalls[0].endpoint, "https://login.cf.example");
   EXPECT_EQ(uaaCalls[0].refreshToken, "uaa-old");
   EXPECT_EQ(cf.UAARefreshToken(), "uaa-refresh");
+  EXPECT_EQ(cfWrites, 1);
+  EXPECT_EQ(hostWrites, 0);
   json file = json::parse(ReadFile(cfPath));
   EXPECT_EQ(file["AccessToken"], "bearer uaa-access");
   EXPECT_EQ(file["RefreshToken"], "uaa-refresh");
