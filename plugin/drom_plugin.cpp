@@ -153,7 +153,8 @@ void DromPlugin::recover(const std::string& text) {
     exit(*status);
     return;
   }
-  Out() << text << "\n" << std::flush;
+  // The text may carry a path or a value from outside; colours of our own stay.
+  Out() << sdk::terminal::PrintableKeepingColors(text) << "\n" << std::flush;
   exit(1);
 }
 

@@ -19,7 +19,7 @@ struct DromPluginOptions {
   std::shared_ptr<sdk::terminal::UI> ui;
   // Help, completion candidates and the recovery guard's text; null: standard output.
   std::ostream* out = nullptr;
-  // The unknown-command message; null: standard error.
+  // The unknown-command message and the entry's fatal errors; null: standard error.
   std::ostream* err = nullptr;
   // Ends the process; null: at once, through the framework's exit.
   std::function<void(int)> exit;

@@ -167,6 +167,10 @@ TEST_F(DromPluginTest, RecoveryGuard) {
   EXPECT_EQ(Run(std::make_shared<FatalContext>("configuration error: broken"), {}), 1);
   EXPECT_EQ(Run(std::make_shared<FatalContext>("7 apples"), {}), 1);
   EXPECT_EQ(out_.str(), "configuration error: broken\n7 apples\n");
+  // Control characters from outside are escaped; the program's own colours stay.
+  out_.str("");
+  EXPECT_EQ(Run(std::make_shared<FatalContext>("error: /tmp/\x1b]0;owned\a\x1b[2J \x1b[31mred\x1b[0m"), {}), 1);
+  EXPECT_EQ(out_.str(), "error: /tmp/\\x1b]0;owned\\a\\x1b[2J \x1b[31mred\x1b[0m\n");
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 
 #include "cli/app.h"
 #include "plugin/settings/plugin_version.h"
+#include "sdk/errors/error.h"
 #include "sdk/format/format.h"
+#include "sdk/terminal/printable.h"
+#include "sdk/terminal/streams.h"
 
 namespace plugin {
+namespace {
 
-int RunEntry(std::ostream& out, DromPluginOptions options) {
+int runEntry(std::ostream& out, DromPluginOptions options) {
   std::vector<std::string>& args = cli::ProcessArgs();
   if (args.size() > 1 && args[1] == "metadata") {
     DromPlugin plugin(std::move(options));
@@ -25,6 +29,20 @@ int RunEntry(std::ostream& out, DromPluginOptions options) {
   std::vector<std::string> line(args.empty() ? args.end() : args.begin() + 1, args.end());
   sdk::plugin::StartWithArgs(plugin, line);
   return 0;
+}
+
+}  // namespace
+
+int RunEntry(std::ostream& out, DromPluginOptions options) {
+  std::ostream& err = options.err ? *options.err : sdk::terminal::StdErr();
+  try {
+    return runEntry(out, std::move(options));
+  } catch (const sdk::FatalError& fatal) {
+    // Raised while the metadata was gathered (the configuration loads there
+    // first), outside the command's guard; the text may carry a path.
+    err << sdk::terminal::PrintableKeepingColors(fatal.what()) << "\n" << std::flush;
+    return 1;
+  }
 }
 
 }  // namespace plugin

@@ -1,0 +1,42 @@
+#include "plugin/entry.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/app.h"
+#include "sdk/errors/error.h"
+#include "sdk/plugin/fake_context.h"
+
+namespace plugin {
+namespace {
+
+// The host configuration fails to load when the metadata is gathered, before
+// any command's guard is in place.
+class BrokenConfigContext : public sdk::plugin::FakePluginContext {
+ public:
+  std::string Locale() override {
+    sdk::Fatal("configuration error: open /home/\x1b]0;owned\a\x1b[2J/config.json \x1b[31mdenied\x1b[0m");
+  }
+};
+
+TEST(RunEntryTest, FatalErrorOutsideACommandRunIsEscapedOnStandardError) {
+  const std::vector<std::string> saved = cli::ProcessArgs();
+  for (const char* word : {"metadata", "SendMetadata", "help"}) {
+    SCOPED_TRACE(word);
+    std::ostringstream out, err;
+    DromPluginOptions options;
+    options.err = &err;
+    options.exit = [](int code) { FAIL() << "the process ended with " << code; };
+    options.initPluginContext = [](const std::string&) { return std::make_shared<BrokenConfigContext>(); };
+    cli::ProcessArgs() = {"norvane-service", word};
+    EXPECT_EQ(RunEntry(out, std::move(options)), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(),
+              "configuration error: open /home/\\x1b]0;owned\\a\\x1b[2J/config.json \x1b[31mdenied\x1b[0m\n");
+  }
+  cli::ProcessArgs() = saved;
+}
+
+}  // namespace
+}  // namespace plugin
