@@ -7,37 +7,19 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/memory_persistor.h"
+#include "fuzz/config_file.h"
 #include "fuzz/support.h"
-#include "sdk/configuration/config_data.h"
-#include "sdk/configuration/repository.h"
 
 namespace {
 
-using nv::fuzz::Check;
-using nv::fuzz::MemoryPersistor;
+using nv::fuzz::CheckWritten;
 namespace cfg = sdk::configuration;
 
-void RoundTrip(std::string_view bytes) {
-  cfg::VexaConfigData record;
-  const sdk::Error decoded = record.Unmarshal(bytes);
-  // A partly decoded record is still a record the host may write.
-  sdk::Result<std::string> text = record.Marshal();
-  if (decoded) return;
-  Check(text.ok(), "a decoded host configuration does not encode");
-  Check(record.raw.Marshal().ok(), "the raw members of a decoded host configuration do not encode");
-  cfg::VexaConfigData again;
-  Check(!again.Unmarshal(text.value()), "an encoded host configuration does not decode");
-  sdk::Result<std::string> second = again.Marshal();
-  Check(second.ok() && second.value() == text.value(), "the host configuration's encoding is not stable");
-  Check(!record.PrepareFullWrite(), "a decoded host configuration cannot be prepared for a full write");
-}
+constexpr const char* kFile = "the host configuration";
 
 void ThroughRepository(std::string_view bytes) {
   std::optional<std::string> saved;
-  auto repo = cfg::NewCoreConfigFromPersistor(std::make_unique<MemoryPersistor>(std::nullopt),
-                                              std::make_unique<MemoryPersistor>(std::string(bytes), &saved),
-                                              [](const sdk::Error&) {});
+  auto repo = nv::fuzz::RepositoryOver(nv::fuzz::ConfigFile::kHost, bytes, &saved);
   (void)repo->APIEndpoint();
   (void)repo->ConsoleEndpoint();
   (void)repo->CloudName();
@@ -79,20 +61,20 @@ void ThroughRepository(std::string_view bytes) {
     (void)repo->PluginRepo(r.URL);
   }
 
-  // A token write keeps every other member as read.
-  repo->SetIAMToken(repo->IAMToken() + "x");
-  if (saved) Check(cfg::RawData().Unmarshal(*saved).ok(), "a token write left a file that does not decode");
+  // A token write (the pair of a refresh) keeps every other member as read.
+  repo->SetIAMTokens(repo->IAMToken() + "x", repo->IAMRefreshToken() + "x");
+  CheckWritten(saved, kFile, "a token write left a file that does not decode");
   // A full write.
   if (!repo->PluginRepos().empty()) repo->UnsetPluginRepo(repo->PluginRepos().front().Name);
   repo->SetLocale(std::string(bytes.substr(0, 64)));
-  if (saved) Check(cfg::VexaConfigData().Unmarshal(*saved).ok(), "a full write left a file that does not decode");
+  CheckWritten<cfg::VexaConfigData>(saved, kFile, "a full write left a file that does not decode");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes = nv::fuzz::Text(data, size);
-  RoundTrip(bytes);
+  nv::fuzz::CheckRoundTrip<sdk::configuration::VexaConfigData>(bytes, kFile);
   ThroughRepository(bytes);
   return 0;
 }
