@@ -3,14 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "sdk/rest/test_server.h"
-#include "tests/e2e/process.h"
+#include "tests/e2e/plugin_host.h"
 
 namespace e2e {
 namespace {
@@ -18,42 +16,19 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::filesystem::path kPlugin = NV_BIN_DIR "/norvane-service";
-
-std::string Base64URL(const std::string& data) {
-  static const char* const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string out;
-  unsigned value = 0;
-  int bits = 0;
-  for (unsigned char c : data) {
-    value = (value << 8) | c;
-    bits += 8;
-    while (bits >= 6) {
-      out += kAlphabet[(value >> (bits - 6)) & 0x3F];
-      bits -= 6;
-    }
-  }
-  if (bits > 0) out += kAlphabet[(value << (6 - bits)) & 0x3F];
-  return out;
-}
-
 std::string Token(std::int64_t expiresIn) {
-  auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-  nlohmann::json claims = {{"iam_id", "IBMid-demo"},
-                           {"sub", "demo@example.com"},
-                           {"iat", now.count() - 60},
-                           {"exp", now.count() + expiresIn},
-                           {"account", {{"bss", "acct-1"}}}};
-  return Base64URL(R"({"alg":"HS256","typ":"JWT"})") + "." + Base64URL(claims.dump()) + ".c2lnbmF0dXJl";
+  return Jwt({{"iam_id", "IBMid-demo"},
+              {"sub", "demo@example.com"},
+              {"iat", NowSeconds() - 60},
+              {"exp", NowSeconds() + expiresIn},
+              {"account", {{"bss", "acct-1"}}}});
 }
 
-constexpr const char* kAccessSecret = "ACCESS-SECRET-VALUE";
 constexpr const char* kRefreshSecret = "REFRESH-SECRET-VALUE";
 
 class CommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(configDir());
     WriteHostConfig(Token(3600));
     server_.Handle([this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(mutex_);
@@ -66,20 +41,9 @@ class CommandsTest : public ::testing::Test {
     });
   }
 
-  std::filesystem::path configDir() const { return home_.path() / ".skyrun"; }
-
   void WriteHostConfig(const std::string& jwt, const std::string& locale = "") {
     token_ = jwt;
-    nlohmann::ordered_json config = {{"APIEndpoint", "https://api.tamsor.example"},
-                                     {"Region", "us-east"},
-                                     {"RegionID", "us-east"},
-                                     {"IAMEndpoint", server_.URL()},
-                                     {"IAMToken", "Bearer " + jwt},
-                                     {"IAMRefreshToken", kRefreshSecret},
-                                     {"Account", {{"GUID", "acct-1"}, {"Name", "Demo"}, {"Owner", "demo"}}},
-                                     {"Locale", locale},
-                                     {"SDKVersion", "0.4.0"}};
-    std::ofstream(configDir() / "config.json") << config.dump(2);
+    host_.WriteHostConfig(server_.URL(), jwt, kRefreshSecret, locale);
   }
 
   void Reply(int status, std::string body) {
@@ -88,16 +52,7 @@ class CommandsTest : public ::testing::Test {
   }
 
   ProcessResult Run(const std::string& ns, const std::vector<std::string>& args, const std::string& input = "") {
-    ProcessOptions options;
-    options.env.Set("HOME", home_.path().string())
-        .Set("SKYRUN_CONFIG_HOME", configDir().string())
-        .Set("SKYRUN_CLI", "skyrun")
-        .Set("SKYRUN_PLUGIN_NAMESPACE", ns)
-        .Set("TARN_API_DROM_ENDPOINT", server_.URL())
-        .Set("TARN_PLUGIN_REPO_ENDPOINT", server_.URL());
-    for (const auto& [name, value] : extraEnv_) options.env.Set(name, value);
-    options.stdinText = input;
-    return RunProcess(kPlugin, args, options);
+    return host_.Run(server_.URL(), ns, args, input, extraEnv_);
   }
 
   // The service requests, without the plug-in listing.
@@ -109,7 +64,7 @@ class CommandsTest : public ::testing::Test {
     return out;
   }
 
-  TempDir home_;
+  PluginHost host_;
   std::string token_;
   sdk::rest::testing::TestServer server_;
   std::mutex mutex_;
@@ -285,15 +240,14 @@ TEST_F(CommandsTest, UpdateNoticeIsShownOnceAndAnUnreachableRepositoryCostsNothi
 }
 
 TEST_F(CommandsTest, SecretsNeverReachOutputOrTrace) {
-  const std::filesystem::path traceFile = home_.path() / "trace.log";
+  const std::filesystem::path traceFile = host_.Home() / "trace.log";
   extraEnv_ = {{"SKYRUN_TRACE", traceFile.string()}};
   Reply(200, "{}");
   ProcessResult create = Run("nv logging config",
                              {"create", "--cluster", "c1", "--instance", "i1", "--logdna-ingestion-key", "INGEST-KEY"});
   ProcessResult replace = Run("nv monitoring config", {"replace", "--cluster", "c1", "--instance", "i1",
                                                         "--sysdig-access-key", "ACCESS-KEY-VALUE", "-f"});
-  std::ifstream in(traceFile);
-  std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string trace = ReadFile(traceFile);
   EXPECT_THAT(trace, HasSubstr(">>createConfig()"));
   EXPECT_THAT(trace, HasSubstr("ingestionKey=[PRIVATE DATA HIDDEN]  instance=i1 privateEndpoint=false"));
   for (const std::string& secret :

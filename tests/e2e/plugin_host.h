@@ -63,7 +63,7 @@ class PluginHost {
   // Writes the host file of a user logged in with these tokens; returns its
   // bytes.
   std::string WriteHostConfig(const std::string& iamEndpoint, const std::string& accessToken,
-                              const std::string& refreshToken) {
+                              const std::string& refreshToken, const std::string& locale = "") {
     nlohmann::ordered_json config = {{"APIEndpoint", "https://api.tamsor.example"},
                                      {"Region", "us-east"},
                                      {"RegionID", "us-east"},
@@ -71,7 +71,7 @@ class PluginHost {
                                      {"IAMToken", "Bearer " + accessToken},
                                      {"IAMRefreshToken", refreshToken},
                                      {"Account", {{"GUID", "acct-1"}, {"Name", "Demo"}, {"Owner", "demo"}}},
-                                     {"Locale", ""},
+                                     {"Locale", locale},
                                      {"SDKVersion", "0.4.0"}};
     std::string text = config.dump(2);
     std::ofstream(ConfigFile(), std::ios::binary) << text;
