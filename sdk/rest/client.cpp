@@ -1,10 +1,24 @@
 #include "sdk/rest/client.h"
 
+#include <optional>
+
 #include "sdk/rest/curl_client.h"
 #include "sdk/rest/json_scan.h"
 
 namespace sdk::rest {
 namespace {
+
+// The Content-Length of a response, when it is a plain decimal number.
+std::optional<std::size_t> ContentLength(const Header& header) {
+  const std::string text = header.Get("Content-Length");
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  std::size_t length = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    length = length * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return length;
+}
 
 Error TooLarge(std::size_t limit) { return Errorf("response body exceeds the limit of %d bytes", limit); }
 
@@ -25,6 +39,12 @@ class BodyHandler final : public ResponseHandler {
       mode_ = Mode::kFirstValue;
     } else {
       mode_ = Mode::kNone;
+    }
+    if (mode_ == Mode::kErrorBody || mode_ == Mode::kFirstValue) {
+      // One buffer of the announced size, not a chain of ever larger copies.
+      if (std::optional<std::size_t> length = ContentLength(response.Header); length && *length <= limit_) {
+        body_.reserve(*length);
+      }
     }
   }
 
@@ -87,16 +107,6 @@ class BodyHandler final : public ResponseHandler {
   FirstValueScanner scanner_;
 };
 
-Error Decode(const std::string& text, JSONTarget& target) {
-  nlohmann::json value;
-  try {
-    value = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    return Error::New(e.what());
-  }
-  return target.DecodeJSON(value);
-}
-
 }  // namespace
 
 std::string ErrorResponse::Message() const {
@@ -142,7 +152,7 @@ Reply Client::Send(const Request& request, JSONTarget* result, Writer* sink, JSO
       return reply;
     }
     const std::string& body = handler.body();
-    if (!body.empty() && errorTarget != nullptr && !Decode(body, *errorTarget)) return reply;
+    if (!body.empty() && errorTarget != nullptr && !DecodeJSONText(body, *errorTarget)) return reply;
     reply.error = Error::Make<ErrorResponse>(status, body);
     return reply;
   }
@@ -155,7 +165,7 @@ Reply Client::Send(const Request& request, JSONTarget* result, Writer* sink, JSO
   } else if (handler.scanner().Empty()) {
     reply.error = Error::New("empty response body");
   } else {
-    reply.error = Decode(handler.body(), *result);
+    reply.error = DecodeJSONText(handler.body(), *result);
   }
   return reply;
 }

@@ -84,6 +84,37 @@ const nlohmann::json* JSONObject::Find(std::string_view key) const {
   return nullptr;
 }
 
+Error DecodeJSONText(std::string_view text, JSONTarget& target) {
+  using Event = nlohmann::json::parse_event_t;
+  struct TooDeep {};
+  std::unique_ptr<JSONElements> elements = target.Elements();
+  bool topArray = false;
+  const nlohmann::json::parser_callback_t callback = [&](int depth, Event event, nlohmann::json& parsed) {
+    if (event == Event::object_start || event == Event::array_start) {
+      // The parser's stacks grow with every level: a hostile body could ask for gigabytes.
+      if (depth >= kMaxNesting) throw TooDeep{};
+      if (depth == 0 && event == Event::array_start) topArray = elements != nullptr;
+      return true;
+    }
+    // Each element of a top-level array goes to the target as soon as it is
+    // read, and is dropped from the document.
+    if (!topArray || depth != 1) return true;
+    if (event != Event::value && event != Event::object_end && event != Event::array_end) return true;
+    elements->Add(parsed);
+    return false;
+  };
+  nlohmann::json value;
+  try {
+    value = nlohmann::json::parse(text, callback);
+  } catch (const nlohmann::json::exception& e) {
+    return Error::New(e.what());
+  } catch (const TooDeep&) {
+    return Errorf("response body nests deeper than %d levels", kMaxNesting);
+  }
+  if (topArray) return elements->Finish();
+  return target.DecodeJSON(value);
+}
+
 void JSONObject::Note(const Error& err, std::string_view key) {
   if (!err || error_) return;
   error_ = Errorf("%s (field %s.%s)", err.Message(), typeName_, std::string(key));

@@ -5,21 +5,44 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "sdk/errors/error.h"
 
 namespace sdk::rest {
 
+// Takes the elements of a JSON array one at a time, as the text is read.
+class JSONElements {
+ public:
+  virtual ~JSONElements() = default;
+  // The next element, in order.
+  virtual void Add(const nlohmann::json& element) = 0;
+  // The whole array was read: the elements become the record's. Returns the
+  // first error of an element.
+  virtual Error Finish() = 0;
+};
+
 // A record that a reply body decodes into.
 class JSONTarget {
  public:
   virtual ~JSONTarget() = default;
   virtual Error DecodeJSON(const nlohmann::json& value) = 0;
+  // A list record takes a top-level array element by element, so the array
+  // is never held whole as a document; null for any other record.
+  virtual std::unique_ptr<JSONElements> Elements() { return nullptr; }
 };
+
+// Deeper texts are refused before they are parsed further.
+inline constexpr int kMaxNesting = 10000;
+
+// Parses the text and decodes it into the target. A syntax error, or nesting
+// deeper than kMaxNesting, leaves the target as it was.
+Error DecodeJSONText(std::string_view text, JSONTarget& target);
 
 // "string", "number", "bool", "array", "object" or "null".
 std::string JSONKind(const nlohmann::json& value);
@@ -70,12 +93,44 @@ class JSONObject {
   Error error_;
 };
 
+// The elements of a list record, decoded as FromJSON decodes a whole array.
+template <class T>
+class ListElements final : public JSONElements {
+ public:
+  explicit ListElements(std::vector<T>& out) : out_(out) {}
+  void Add(const nlohmann::json& element) override {
+    Error err = FromJSON(element, elements_.emplace_back());
+    if (err && !first_) first_ = err;
+  }
+  Error Finish() override {
+    out_ = std::move(elements_);
+    return first_;
+  }
+
+ private:
+  std::vector<T>& out_;
+  std::vector<T> elements_;
+  Error first_;
+};
+
+template <class T>
+struct IsList : std::false_type {};
+template <class T>
+struct IsList<std::vector<T>> : std::true_type {};
+
 // Adapts any record with a FromJSON overload to a JSONTarget.
 template <class T>
 class Into final : public JSONTarget {
  public:
   explicit Into(T& record) : record_(record) {}
   Error DecodeJSON(const nlohmann::json& value) override { return FromJSON(value, record_); }
+  std::unique_ptr<JSONElements> Elements() override {
+    if constexpr (IsList<T>::value) {
+      return std::make_unique<ListElements<typename T::value_type>>(record_);
+    } else {
+      return nullptr;
+    }
+  }
 
  private:
   T& record_;

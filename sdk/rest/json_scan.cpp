@@ -39,6 +39,9 @@ std::size_t FirstValueScanner::Feed(std::string_view chunk) {
             escaped_ = true;
           } else if (c == '"') {
             inString_ = false;
+          } else {
+            // The plain rest of the string in one step: strings make up most of a reply.
+            while (i + 1 < chunk.size() && chunk[i + 1] != '"' && chunk[i + 1] != '\\') ++i;
           }
         } else if (c == '"') {
           inString_ = true;
