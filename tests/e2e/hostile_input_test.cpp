@@ -193,6 +193,7 @@ TEST_F(HostileInputTest, RepliesOfTheWrongKindOrShape) {
   const std::vector<std::string> createArgs = {"create", "--cluster", "c", "--instance", "i"};
   const std::string deepOpen(100000, '[');
   const std::string deep = deepOpen + std::string(100000, ']');
+  const std::string tenThousand = std::string(10000, '[') + std::string(10000, ']');
   std::string deepObject;
   for (int i = 0; i < 100000; ++i) deepObject += R"({"a":)";
   deepObject += "1" + std::string(100000, '}');
@@ -221,8 +222,10 @@ TEST_F(HostileInputTest, RepliesOfTheWrongKindOrShape) {
       {"a configuration that is null", kLogging, showArgs, "", {200, "null"}, 0, kShownNone, "", show},
       {"a list nested a hundred thousand deep, unclosed", kLogging, listArgs, "", {200, deepOpen}, 0, kListedNone,
        "", list},
+      // Decoding stops at 10,000 levels, as it does for any body that does not decode.
+      {"a list nested a hundred thousand deep", kLogging, listArgs, "", {200, deep}, 0, kListedNone, "", list},
       // The one element is an array, so it decodes as an empty record.
-      {"a list nested a hundred thousand deep", kLogging, listArgs, "", {200, deep}, 0, oneEmpty, "", list},
+      {"a list nested ten thousand deep", kLogging, listArgs, "", {200, tenThousand}, 0, oneEmpty, "", list},
       {"a configuration of objects nested a hundred thousand deep", kLogging, showArgs, "", {200, deepObject}, 0,
        kShownNone, "", show},
       {"a configuration with every field of the wrong kind", kLogging, showArgs, "",
