@@ -1,11 +1,8 @@
-#include <iostream>
-
 #include "cli/app.h"
 #include "plugin/entry.h"
 #include "plugin/models/models.h"
 #include "plugin/resources/update_check.h"
 #include "plugin/settings/plugin_version.h"
-#include "sdk/errors/error.h"
 #include "sdk/plugin/version.h"
 #include "sdk/terminal/streams.h"
 
@@ -29,11 +26,6 @@ int main(int argc, char** argv) {
   plugin::models::Reload();
   plugin::DromPluginOptions options;
   options.checkPluginVersion = CheckPluginVersion;
-  try {
-    return plugin::RunEntry(sdk::terminal::StdOut(), std::move(options));
-  } catch (const sdk::FatalError& fatal) {
-    // Raised while the metadata was gathered, outside the command's guard.
-    sdk::terminal::StdErr() << fatal.what() << "\n" << std::flush;
-    return 1;
-  }
+  // RunEntry reports fatal errors itself, escaped, outside the command's guard too.
+  return plugin::RunEntry(sdk::terminal::StdOut(), std::move(options));
 }
