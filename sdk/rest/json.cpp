@@ -84,35 +84,104 @@ const nlohmann::json* JSONObject::Find(std::string_view key) const {
   return nullptr;
 }
 
-Error DecodeJSONText(std::string_view text, JSONTarget& target) {
-  using Event = nlohmann::json::parse_event_t;
-  struct TooDeep {};
-  std::unique_ptr<JSONElements> elements = target.Elements();
-  bool topArray = false;
-  const nlohmann::json::parser_callback_t callback = [&](int depth, Event event, nlohmann::json& parsed) {
-    if (event == Event::object_start || event == Event::array_start) {
-      // The parser's stacks grow with every level: a hostile body could ask for gigabytes.
-      if (depth >= kMaxNesting) throw TooDeep{};
-      if (depth == 0 && event == Event::array_start) topArray = elements != nullptr;
-      return true;
-    }
-    // Each element of a top-level array goes to the target as soon as it is
-    // read, and is dropped from the document.
-    if (!topArray || depth != 1) return true;
-    if (event != Event::value && event != Event::object_end && event != Event::array_end) return true;
-    elements->Add(parsed);
-    return false;
-  };
-  nlohmann::json value;
-  try {
-    value = nlohmann::json::parse(text, callback);
-  } catch (const nlohmann::json::exception& e) {
-    return Error::New(e.what());
-  } catch (const TooDeep&) {
-    return Errorf("response body nests deeper than %d levels", kMaxNesting);
+namespace {
+
+// Builds the document as the library's own parser does, with two changes: a
+// target that takes a top-level array element by element gets each element
+// as soon as it is read, and the element is then dropped; and nesting deeper
+// than kMaxNesting stops the parse, since the stacks grow with every level
+// and a hostile body could ask for gigabytes.
+class DocumentBuilder final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit DocumentBuilder(JSONElements* elements) : elements_(elements) {}
+
+  bool null() override { return put(nullptr); }
+  bool boolean(bool value) override { return put(value); }
+  bool number_integer(number_integer_t value) override { return put(value); }
+  bool number_unsigned(number_unsigned_t value) override { return put(value); }
+  bool number_float(number_float_t value, const string_t& /*text*/) override { return put(value); }
+  bool string(string_t& value) override { return put(std::move(value)); }
+  bool binary(binary_t& value) override { return put(nlohmann::json::binary(std::move(value))); }
+  bool start_object(std::size_t /*size*/) override { return open(nlohmann::json::value_t::object); }
+  bool key(string_t& key) override {
+    member_ = &(*stack_.back())[key];
+    return true;
   }
-  if (topArray) return elements->Finish();
-  return target.DecodeJSON(value);
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t /*size*/) override { return open(nlohmann::json::value_t::array); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
+                   const nlohmann::json::exception& e) override {
+    error_ = Error::New(e.what());
+    return false;
+  }
+
+  const nlohmann::json& document() const { return document_; }
+  bool streamed() const { return streamed_; }
+  const Error& error() const { return error_; }
+
+ private:
+  // Puts a value where the document is open; returns where it went.
+  nlohmann::json* place(nlohmann::json&& value) {
+    if (stack_.empty()) {
+      document_ = std::move(value);
+      return &document_;
+    }
+    nlohmann::json& open = *stack_.back();
+    if (open.is_array()) {
+      open.push_back(std::move(value));
+      return &open.back();
+    }
+    *member_ = std::move(value);
+    return member_;
+  }
+
+  bool put(nlohmann::json&& value) {
+    place(std::move(value));
+    return handOver();
+  }
+
+  bool open(nlohmann::json::value_t kind) {
+    if (stack_.size() >= static_cast<std::size_t>(kMaxNesting)) {
+      error_ = Errorf("response body nests deeper than %d levels", kMaxNesting);
+      return false;
+    }
+    stack_.push_back(place(nlohmann::json(kind)));
+    if (stack_.size() == 1 && elements_ != nullptr && kind == nlohmann::json::value_t::array)
+      streamed_ = true;
+    return true;
+  }
+
+  bool close() {
+    stack_.pop_back();
+    return handOver();
+  }
+
+  // An element of a streamed array that was just completed goes to the target.
+  bool handOver() {
+    if (!streamed_ || stack_.size() != 1) return true;
+    auto& array = stack_.back()->get_ref<nlohmann::json::array_t&>();
+    elements_->Add(array.back());
+    array.pop_back();
+    return true;
+  }
+
+  JSONElements* elements_;
+  nlohmann::json document_;
+  std::vector<nlohmann::json*> stack_;
+  nlohmann::json* member_ = nullptr;
+  bool streamed_ = false;
+  Error error_;
+};
+
+}  // namespace
+
+Error DecodeJSONText(std::string_view text, JSONTarget& target) {
+  std::unique_ptr<JSONElements> elements = target.Elements();
+  DocumentBuilder builder(elements.get());
+  if (!nlohmann::json::sax_parse(text, &builder)) return builder.error();
+  if (builder.streamed()) return elements->Finish();
+  return target.DecodeJSON(builder.document());
 }
 
 void JSONObject::Note(const Error& err, std::string_view key) {

@@ -1,5 +1,7 @@
 #include "sdk/rest/json_scan.h"
 
+#include <cstring>
+
 namespace sdk::rest {
 namespace {
 
@@ -41,7 +43,15 @@ std::size_t FirstValueScanner::Feed(std::string_view chunk) {
             inString_ = false;
           } else {
             // The plain rest of the string in one step: strings make up most of a reply.
-            while (i + 1 < chunk.size() && chunk[i + 1] != '"' && chunk[i + 1] != '\\') ++i;
+            const char* from = chunk.data() + i + 1;
+            const char* stop = chunk.data() + chunk.size();
+            if (const void* quote = std::memchr(from, '"', static_cast<std::size_t>(stop - from))) {
+              stop = static_cast<const char*>(quote);
+            }
+            if (const void* backslash = std::memchr(from, '\\', static_cast<std::size_t>(stop - from))) {
+              stop = static_cast<const char*>(backslash);
+            }
+            i = static_cast<std::size_t>(stop - chunk.data()) - 1;
           }
         } else if (c == '"') {
           inString_ = true;
