@@ -102,6 +102,14 @@ class JsonWriter {
     while (i < text.size()) {
       unsigned char c = static_cast<unsigned char>(text[i]);
       if (c < 0x80) {
+        // Runs that need no escape, nearly all of every text, go in whole.
+        std::size_t end = i;
+        while (end < text.size() && Plain(text[end])) ++end;
+        if (end > i) {
+          out_.append(text.substr(i, end - i));
+          i = end;
+          continue;
+        }
         Ascii(static_cast<char>(c));
         ++i;
         continue;
@@ -133,6 +141,11 @@ class JsonWriter {
   }
 
  private:
+  static bool Plain(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+  }
+
   void Ascii(char c) {
     switch (c) {
       case '"':
