@@ -81,8 +81,8 @@ class RecordText {
       detailed_ += ", ";
     }
     plain_ += plain;
-    named_ += name + ":" + named;
-    detailed_ += name + ":" + detailed;
+    named_.append(name).append(1, ':').append(named);
+    detailed_.append(name).append(1, ':').append(detailed);
   }
 
   std::string typeName_;
