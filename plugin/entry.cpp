@@ -3,7 +3,7 @@
 #include "cli/app.h"
 #include "plugin/settings/plugin_version.h"
 #include "sdk/errors/error.h"
-#include "sdk/format/format.h"
+#include "sdk/plugin/metadata.h"
 #include "sdk/terminal/printable.h"
 #include "sdk/terminal/streams.h"
 
@@ -14,7 +14,7 @@ int runEntry(std::ostream& out, DromPluginOptions options) {
   std::vector<std::string>& args = cli::ProcessArgs();
   if (args.size() > 1 && args[1] == "metadata") {
     DromPlugin plugin(std::move(options));
-    out << sdk::Sprintf("%+v\n", plugin.GetMetadata()) << std::flush;
+    out << sdk::plugin::NamedText(plugin.GetMetadata()) << "\n" << std::flush;
     return 0;
   }
   if (args.size() > 1 && args[1] == "SendCompletion") {

@@ -5,18 +5,29 @@
 namespace sdk::plugin {
 namespace {
 
-// Builds the three text forms of a record field by field, as Go prints
-// structs: %v "{a b}", %+v "{A:a B:b}", %#v "pkg.T{A:"a", B:"b"}".
+// Which of the three text forms a RecordText builds.
+enum Form : unsigned { kPlain = 1, kNamed = 2, kDetailed = 4, kAllForms = kPlain | kNamed | kDetailed };
+
+FormattedRecord RecordOf(const VersionType& v, unsigned forms);
+FormattedRecord RecordOf(const Namespace& n, unsigned forms);
+FormattedRecord RecordOf(const Flag& f, unsigned forms);
+FormattedRecord RecordOf(const Command& c, unsigned forms);
+FormattedRecord RecordOf(const PluginMetadata& m, unsigned forms);
+
+// Builds the text forms of a record field by field, as Go prints structs:
+// %v "{a b}", %+v "{A:a B:b}", %#v "pkg.T{A:"a", B:"b"}". The metadata
+// command prints one form of a large record, so only the forms asked for are
+// built.
 class RecordText {
  public:
-  explicit RecordText(std::string typeName) : typeName_(std::move(typeName)) {}
+  RecordText(std::string typeName, unsigned forms) : typeName_(std::move(typeName)), forms_(forms) {}
 
   RecordText& Field(const std::string& name, const FormattedRecord& value) {
     Append(name, value.plain, value.withNames, value.detailed);
     return *this;
   }
   RecordText& Text(const std::string& name, const std::string& value) {
-    Append(name, value, value, Quote(value));
+    Append(name, value, value, (forms_ & kDetailed) != 0 ? Quote(value) : std::string());
     return *this;
   }
   RecordText& Int(const std::string& name, int value) {
@@ -34,12 +45,14 @@ class RecordText {
     if (!values) {
       list.detailed = "[]string(nil)";
     } else {
-      list.detailed = "[]string{";
+      const bool detailed = (forms_ & kDetailed) != 0;
+      if (detailed) list.detailed = "[]string{";
       for (std::size_t i = 0; i < values->size(); ++i) {
-        list.plain += (i ? " " : "") + (*values)[i];
-        list.detailed += (i ? ", " : "") + Quote((*values)[i]);
+        if (i > 0) list.plain += ' ';
+        list.plain += (*values)[i];
+        if (detailed) list.detailed.append(i > 0 ? ", " : "").append(Quote((*values)[i]));
       }
-      list.detailed += "}";
+      if (detailed) list.detailed += "}";
     }
     list.plain += "]";
     list.withNames = list.plain;
@@ -54,10 +67,11 @@ class RecordText {
     } else {
       list.detailed = "[]" + elementType + "{";
       for (std::size_t i = 0; i < values->size(); ++i) {
-        FormattedRecord r = (*values)[i].ToRecord();
-        list.plain += (i ? " " : "") + r.plain;
-        list.withNames += (i ? " " : "") + r.withNames;
-        list.detailed += (i ? ", " : "") + r.detailed;
+        FormattedRecord r = RecordOf((*values)[i], forms_);
+        const char* space = i > 0 ? " " : "";
+        if ((forms_ & kPlain) != 0) list.plain.append(space).append(r.plain);
+        if ((forms_ & kNamed) != 0) list.withNames.append(space).append(r.withNames);
+        if ((forms_ & kDetailed) != 0) list.detailed.append(i > 0 ? ", " : "").append(r.detailed);
       }
       list.detailed += "}";
     }
@@ -67,25 +81,31 @@ class RecordText {
   }
 
   FormattedRecord Done() const {
-    return FormattedRecord{"{" + plain_ + "}", "{" + named_ + "}", typeName_ + "{" + detailed_ + "}",
-                           typeName_};
+    FormattedRecord done;
+    if ((forms_ & kPlain) != 0) done.plain = "{" + plain_ + "}";
+    if ((forms_ & kNamed) != 0) done.withNames = "{" + named_ + "}";
+    if ((forms_ & kDetailed) != 0) done.detailed = typeName_ + "{" + detailed_ + "}";
+    done.typeName = typeName_;
+    return done;
   }
 
  private:
   void Append(const std::string& name, const std::string& plain, const std::string& named,
               const std::string& detailed) {
-    bool first = plain_.empty() && named_.empty();
-    if (!first) {
+    if (!first_) {
       plain_ += " ";
       named_ += " ";
       detailed_ += ", ";
     }
-    plain_ += plain;
-    named_.append(name).append(1, ':').append(named);
-    detailed_.append(name).append(1, ':').append(detailed);
+    first_ = false;
+    if ((forms_ & kPlain) != 0) plain_ += plain;
+    if ((forms_ & kNamed) != 0) named_.append(name).append(1, ':').append(named);
+    if ((forms_ & kDetailed) != 0) detailed_.append(name).append(1, ':').append(detailed);
   }
 
   std::string typeName_;
+  unsigned forms_;
+  bool first_ = true;
   std::string plain_, named_, detailed_;
 };
 
@@ -300,68 +320,84 @@ std::vector<std::string> WithAliases(const std::string& name, const OptionalList
   return names;
 }
 
+FormattedRecord RecordOf(const VersionType& v, unsigned forms) {
+  return RecordText("plugin.VersionType", forms)
+      .Int("Major", v.Major)
+      .Int("Minor", v.Minor)
+      .Int("Build", v.Build)
+      .Done();
+}
+
+FormattedRecord RecordOf(const Namespace& n, unsigned forms) {
+  return RecordText("plugin.Namespace", forms)
+      .Text("ParentName", n.ParentName)
+      .Text("Name", n.Name)
+      .Texts("Aliases", n.Aliases)
+      .Text("Description", n.Description)
+      .Text("Stage", n.Stage)
+      .Done();
+}
+
+FormattedRecord RecordOf(const Flag& f, unsigned forms) {
+  return RecordText("plugin.Flag", forms)
+      .Text("Name", f.Name)
+      .Text("Description", f.Description)
+      .Bool("HasValue", f.HasValue)
+      .Bool("Hidden", f.Hidden)
+      .Done();
+}
+
+FormattedRecord RecordOf(const Command& c, unsigned forms) {
+  return RecordText("plugin.Command", forms)
+      .Text("Namespace", c.Namespace)
+      .Text("Name", c.Name)
+      .Text("Alias", c.Alias)
+      .Texts("Aliases", c.Aliases)
+      .Text("Description", c.Description)
+      .Text("Usage", c.Usage)
+      .Records("Flags", "plugin.Flag", c.Flags)
+      .Bool("Hidden", c.Hidden)
+      .Text("Stage", c.Stage)
+      .Done();
+}
+
+FormattedRecord RecordOf(const PluginMetadata& m, unsigned forms) {
+  return RecordText("plugin.PluginMetadata", forms)
+      .Text("Name", m.Name)
+      .Texts("Aliases", m.Aliases)
+      .Field("Version", RecordOf(m.Version, forms))
+      .Field("MinCliVersion", RecordOf(m.MinCliVersion, forms))
+      .Records("Namespaces", "plugin.Namespace", m.Namespaces)
+      .Records("Commands", "plugin.Command", m.Commands)
+      .Field("SDKVersion", RecordOf(m.SDKVersion, forms))
+      .Bool("DelegateBashCompletion", m.DelegateBashCompletion)
+      .Done();
+}
+
 }  // namespace
 
 std::string VersionType::String() const { return Sprintf("%d.%d.%d", Major, Minor, Build); }
 
-FormattedRecord VersionType::ToRecord() const {
-  return RecordText("plugin.VersionType").Int("Major", Major).Int("Minor", Minor).Int("Build", Build).Done();
-}
+FormattedRecord VersionType::ToRecord() const { return RecordOf(*this, kAllForms); }
 
 std::vector<std::string> Namespace::NameAndAliases() const { return WithAliases(Name, Aliases); }
 
-FormattedRecord Namespace::ToRecord() const {
-  return RecordText("plugin.Namespace")
-      .Text("ParentName", ParentName)
-      .Text("Name", Name)
-      .Texts("Aliases", Aliases)
-      .Text("Description", Description)
-      .Text("Stage", Stage)
-      .Done();
-}
+FormattedRecord Namespace::ToRecord() const { return RecordOf(*this, kAllForms); }
 
-FormattedRecord Flag::ToRecord() const {
-  return RecordText("plugin.Flag")
-      .Text("Name", Name)
-      .Text("Description", Description)
-      .Bool("HasValue", HasValue)
-      .Bool("Hidden", Hidden)
-      .Done();
-}
+FormattedRecord Flag::ToRecord() const { return RecordOf(*this, kAllForms); }
 
 std::vector<std::string> Command::NameAndAliases() const {
   if ((!Aliases || Aliases->empty()) && !Alias.empty()) return {Name, Alias};
   return WithAliases(Name, Aliases);
 }
 
-FormattedRecord Command::ToRecord() const {
-  return RecordText("plugin.Command")
-      .Text("Namespace", Namespace)
-      .Text("Name", Name)
-      .Text("Alias", Alias)
-      .Texts("Aliases", Aliases)
-      .Text("Description", Description)
-      .Text("Usage", Usage)
-      .Records("Flags", "plugin.Flag", Flags)
-      .Bool("Hidden", Hidden)
-      .Text("Stage", Stage)
-      .Done();
-}
+FormattedRecord Command::ToRecord() const { return RecordOf(*this, kAllForms); }
 
 std::vector<std::string> PluginMetadata::NameAndAliases() const { return WithAliases(Name, Aliases); }
 
-FormattedRecord PluginMetadata::ToRecord() const {
-  return RecordText("plugin.PluginMetadata")
-      .Text("Name", Name)
-      .Texts("Aliases", Aliases)
-      .Field("Version", Version.ToRecord())
-      .Field("MinCliVersion", MinCliVersion.ToRecord())
-      .Records("Namespaces", "plugin.Namespace", Namespaces)
-      .Records("Commands", "plugin.Command", Commands)
-      .Field("SDKVersion", SDKVersion.ToRecord())
-      .Bool("DelegateBashCompletion", DelegateBashCompletion)
-      .Done();
-}
+FormattedRecord PluginMetadata::ToRecord() const { return RecordOf(*this, kAllForms); }
+
+std::string NamedText(const PluginMetadata& metadata) { return RecordOf(metadata, kNamed).withNames; }
 
 std::string EncodeMetadata(const PluginMetadata& m) {
   JsonWriter w;

@@ -84,5 +84,8 @@ struct PluginMetadata {
 // The metadata answer: compact JSON, members in field order, "<", ">" and
 // "&" escaped, no trailing line break.
 std::string EncodeMetadata(const PluginMetadata& metadata);
+// The record as "%+v" prints it, built in that form alone: the metadata
+// command's readable dump.
+std::string NamedText(const PluginMetadata& metadata);
 
 }  // namespace sdk::plugin

@@ -88,7 +88,11 @@ TEST(MetadataRecord, ReadableFormsNameEveryField) {
       "Commands:[{Namespace:d x Name:run Alias: Aliases:[] Description:Run <it> & \"more\" "
       "Usage:demo d x run [--force] Flags:[{Name:force, f Description:Force. HasValue:false Hidden:false}] "
       "Hidden:false Stage:}] SDKVersion:{Major:0 Minor:0 Build:0} DelegateBashCompletion:true}");
+  // The metadata command builds that one form alone.
+  EXPECT_EQ(NamedText(m), Sprintf("%+v", m));
+  EXPECT_EQ(NamedText(Sample()), Sprintf("%+v", Sample()));
   EXPECT_EQ(Sprintf("%v", m.Version), "{1 2 3}");
+  EXPECT_EQ(Sprintf("%v", m.Namespaces->front()), "{ d x []  }");
   EXPECT_EQ(
       Sprintf("%#v", m.Namespaces->front()),
       "plugin.Namespace{ParentName:\"\", Name:\"d x\", Aliases:[]string(nil), Description:\"\", Stage:\"\"}");
