@@ -15,17 +15,7 @@ using ::testing::MatchesRegex;
 
 class BodyReadTest : public testing::ServiceClientTest {
  protected:
-  NorvaneEndpoint Endpoint(const std::string& base) {
-    NorvaneEndpoint e;
-    e.BaseURLPath = base;
-    e.APIVersion = "v2";
-    e.Context = protect::Context::Background();
-    protect::RetrierConfig fast;
-    fast.LowerBoundInitialBackoff = 5;
-    fast.UpperBoundInitialBackoff = 10;
-    e.RetryConfig = fast;
-    return e;
-  }
+  static NorvaneEndpoint Endpoint(const std::string& base) { return testing::FastEndpoint(base); }
 };
 
 struct Named {

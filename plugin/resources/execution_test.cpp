@@ -23,19 +23,11 @@ constexpr const char* kUUID = "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-
 
 class ExecutionTest : public testing::ServiceClientTest {
  protected:
-  NorvaneEndpoint Endpoint(const std::string& base) {
-    NorvaneEndpoint e;
-    e.BaseURLPath = base;
-    e.APIVersion = "v2";
+  static NorvaneEndpoint Endpoint(const std::string& base) {
+    NorvaneEndpoint e = testing::FastEndpoint(base);
     e.AccessToken = "Bearer secret-access";
     e.RefreshToken = "secret-refresh";
     e.AccountID = "acct";
-    e.Context = protect::Context::Background();
-    // Short back-off: the waits themselves are tested in protect/.
-    protect::RetrierConfig fast;
-    fast.LowerBoundInitialBackoff = 5;
-    fast.UpperBoundInitialBackoff = 10;
-    e.RetryConfig = fast;
     return e;
   }
 };

@@ -16,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "plugin/resources/endpoint.h"
+#include "protect/context.h"
+#include "protect/retrier.h"
 #include "sdk/authentication/base64.h"
 #include "sdk/authentication/token_refresh.h"
 #include "sdk/plugin/fake_context.h"
@@ -128,6 +131,20 @@ inline std::string MakeJWT(const nlohmann::json& claims) {
 inline std::int64_t Now() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+// An endpoint of base with short back-offs: the waits themselves are tested
+// in protect/.
+inline NorvaneEndpoint FastEndpoint(const std::string& base) {
+  NorvaneEndpoint e;
+  e.BaseURLPath = base;
+  e.APIVersion = "v2";
+  e.Context = protect::Context::Background();
+  protect::RetrierConfig fast;
+  fast.LowerBoundInitialBackoff = 5;
+  fast.UpperBoundInitialBackoff = 10;
+  e.RetryConfig = fast;
+  return e;
 }
 
 }  // namespace plugin::resources::testing
