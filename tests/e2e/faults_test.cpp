@@ -31,8 +31,6 @@ using ::testing::Not;
 using ::testing::StartsWith;
 using Clock = std::chrono::steady_clock;
 
-const std::filesystem::path kPlugin = NV_BIN_DIR "/norvane-service";
-
 constexpr const char* kRefreshSecret = "REFRESH-SECRET-VALUE";
 constexpr const char* kIncident =
     "\n\nIncident ID: [0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\n\n";
@@ -53,43 +51,22 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 // own, so that only the service requests meet the fault under test.
 class PluginHome {
  public:
-  PluginHome() {
-    std::filesystem::create_directories(ConfigDir());
-    listing_.Reply({200, R"([{"version":"1.0.61","updated":"2026-01-01T00:00:00Z"}])"});
-  }
+  PluginHome() { listing_.Reply({200, R"([{"version":"1.0.61","updated":"2026-01-01T00:00:00Z"}])"}); }
 
-  std::filesystem::path ConfigDir() const { return home_.path() / ".skyrun"; }
-  std::filesystem::path ConfigFile() const { return ConfigDir() / "config.json"; }
+  std::filesystem::path ConfigFile() const { return host_.ConfigFile(); }
 
   void WriteHostConfig(const std::string& accessToken, const std::string& iamEndpoint = "") {
-    nlohmann::ordered_json config = {{"APIEndpoint", "https://api.tamsor.example"},
-                                     {"Region", "us-east"},
-                                     {"RegionID", "us-east"},
-                                     {"IAMEndpoint", iamEndpoint},
-                                     {"IAMToken", "Bearer " + accessToken},
-                                     {"IAMRefreshToken", kRefreshSecret},
-                                     {"Account", {{"GUID", "acct-1"}, {"Name", "Demo"}, {"Owner", "demo"}}},
-                                     {"Locale", ""},
-                                     {"SDKVersion", "0.4.0"}};
-    std::ofstream(ConfigFile()) << config.dump(2);
+    host_.WriteHostConfig(iamEndpoint, accessToken, kRefreshSecret);
   }
 
   ProcessResult Run(const std::string& serviceURL, const std::vector<std::string>& args,
                     std::vector<std::pair<std::string, std::string>> extraEnv = {}) const {
-    ProcessOptions options;
-    options.env.Set("HOME", home_.path().string())
-        .Set("SKYRUN_CONFIG_HOME", ConfigDir().string())
-        .Set("SKYRUN_CLI", "skyrun")
-        .Set("SKYRUN_PLUGIN_NAMESPACE", "nv logging config")
-        .Set("TARN_API_DROM_ENDPOINT", serviceURL)
-        .Set("TARN_PLUGIN_REPO_ENDPOINT", listing_.URL());
-    for (const auto& [name, value] : extraEnv) options.env.Set(name, value);
-    options.timeout = std::chrono::seconds(120);
-    return RunProcess(kPlugin, args, options);
+    extraEnv.insert(extraEnv.begin(), {"TARN_PLUGIN_REPO_ENDPOINT", listing_.URL()});
+    return host_.Run(serviceURL, "nv logging config", args, "", extraEnv);
   }
 
  private:
-  TempDir home_;
+  PluginHost host_;
   TestServer listing_;
 };
 
