@@ -19,13 +19,7 @@ class OperationsTest : public testing::ServiceClientTest {
  protected:
   void SetUp() override {
     ServiceClientTest::SetUp();
-    endpoint.BaseURLPath = server.URL();
-    endpoint.APIVersion = "v2";
-    endpoint.Context = protect::Context::Background();
-    protect::RetrierConfig fast;
-    fast.LowerBoundInitialBackoff = 1;
-    fast.UpperBoundInitialBackoff = 2;
-    endpoint.RetryConfig = fast;
+    endpoint = testing::FastEndpoint(server.URL());
   }
   // The trace entries written by the operation itself, before makeRequest.
   std::vector<std::string> OperationTrace() const {

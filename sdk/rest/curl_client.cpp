@@ -462,23 +462,24 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
         graceUsed = true;
         waitMs = 250;
       }
-      if (options_.ResponseHeaderTimeout.count() > 0 && transfer.awaitingHead) {
-        auto left = options_.ResponseHeaderTimeout - (Clock::now() - transfer.lastWrite);
-        if (left <= Clock::duration::zero()) {
-          headerTimedOut = true;
-          break;
-        }
+      // Shortens the wait to what is left of a limit counted from since;
+      // false once nothing is left.
+      auto within = [&waitMs](Clock::duration limit, Clock::time_point since) {
+        auto left = limit - (Clock::now() - since);
+        if (left <= Clock::duration::zero()) return false;
         auto leftMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
         waitMs = static_cast<int>(std::min<long long>(waitMs, leftMs));
+        return true;
+      };
+      if (options_.ResponseHeaderTimeout.count() > 0 && transfer.awaitingHead &&
+          !within(options_.ResponseHeaderTimeout, transfer.lastWrite)) {
+        headerTimedOut = true;
+        break;
       }
-      if (options_.BodyStallTimeout.count() > 0 && transfer.delivered && !handler.Satisfied()) {
-        auto left = options_.BodyStallTimeout - (Clock::now() - transfer.lastBody);
-        if (left <= Clock::duration::zero()) {
-          bodyStalled = true;
-          break;
-        }
-        auto leftMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        waitMs = static_cast<int>(std::min<long long>(waitMs, leftMs));
+      if (options_.BodyStallTimeout.count() > 0 && transfer.delivered && !handler.Satisfied() &&
+          !within(options_.BodyStallTimeout, transfer.lastBody)) {
+        bodyStalled = true;
+        break;
       }
       Curl().multi_poll(multi, nullptr, 0, waitMs, nullptr);
     }
