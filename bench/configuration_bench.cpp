@@ -42,7 +42,7 @@ std::string HostFile(std::size_t targetBytes) {
       {"APIEndpoint", "https://api.tamsor.example"},
       {"IAMEndpoint", "https://iam.tamsor.example"},
       {"IAMToken", "Bearer " + sdk::configuration::testing::MakeJWT(
-                                 R"({"iam_id":"IBMid-1","email":"bench@example.com","sub":"bench","sub_type":"user",)"
+                                 R"({"iam_id":"tamsor-id-1","email":"bench@example.com","sub":"bench","sub_type":"user",)"
                                  R"("account":{"bss":"0123456789abcdef","quorl":"q-1","valid":true},)"
                                  R"("iat":1700000000,"exp":1700003600,"scope":")" + std::string(600, 's') + "\"}")},
       {"IAMRefreshToken", std::string(800, 'r')},

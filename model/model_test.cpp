@@ -28,12 +28,12 @@ TEST(WireRecords, EncodingLeavesOutEmptyFields) {
 
 TEST(WireRecords, DecodingObsConfig) {
   auto json =
-      nlohmann::json::parse(R"({"namespace":"ibm-observe","instanceName":"in","instanceId":"id","crn":"crn:x",
+      nlohmann::json::parse(R"({"namespace":"nv-observe","instanceName":"in","instanceId":"id","crn":"crn:x",
       "agentKey":"ak","daemonsetName":"ds","agentNamespace":"an","privateEndpoint":true,"discoveredAgent":true,
       "unknown":{"a":1}})");
   ObsConfig config;
   ASSERT_FALSE(FromJSON(json, config));
-  EXPECT_EQ(config.Namespace, "ibm-observe");
+  EXPECT_EQ(config.Namespace, "nv-observe");
   EXPECT_EQ(config.InstanceName, "in");
   EXPECT_EQ(config.InstanceID, "id");
   EXPECT_EQ(config.Crn, "crn:x");

@@ -55,7 +55,7 @@ TEST(IAMClient, RefreshFormAndReply) {
   TestServer server;
   server.Reply(
       {200,
-       R"({"access_token":"new-access","refresh_token":"new-refresh","token_type":"Bearer","scope":"ibm",
+       R"({"access_token":"new-access","refresh_token":"new-refresh","token_type":"Bearer","scope":"openid",
                     "expiration":1700000000,"ignored":true})"});
   iam::Client client(iam::DefaultConfig(server.URL()), TestRestClient());
   auto token = client.GetToken(RefreshTokenRequest("old-refresh"));

@@ -33,14 +33,14 @@ TEST(Base64URLTest, Decoding) {
 
 TEST(TokenInfoTest, IAMClaims) {
   const std::string payload = R"({
-    "iam_id": "IBMid-1", "id": "id-1", "realmid": "realm", "identifier": "ident",
+    "iam_id": "tamsor-id-1", "id": "id-1", "realmid": "realm", "identifier": "ident",
     "given_name": "Ada", "family_name": "Lovelace", "name": "Ada Lovelace",
     "email": "ada@example.com", "account": {"bss": "acc-1", "quorl": "q-1", "valid": true, "other": 1},
     "sub": "ada-sub", "sub_type": "ServiceId", "iss": "issuer", "grant_type": "password",
     "scope": "openid", "exp": 1700000000, "iat": 1699990000, "unknown": [1, 2]})";
   for (const std::string& prefix : {std::string(), std::string("Bearer "), std::string("bearer ")}) {
     const IAMTokenInfo info = NewIAMTokenInfo(prefix + MakeJWT(payload));
-    EXPECT_EQ(info.IAMID, "IBMid-1");
+    EXPECT_EQ(info.IAMID, "tamsor-id-1");
     EXPECT_EQ(info.ID, "id-1");
     EXPECT_EQ(info.RealmID, "realm");
     EXPECT_EQ(info.Identifier, "ident");

@@ -17,7 +17,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 std::string Token(std::int64_t expiresIn) {
-  return Jwt({{"iam_id", "IBMid-demo"},
+  return Jwt({{"iam_id", "tamsor-id-demo"},
               {"sub", "demo@example.com"},
               {"iat", NowSeconds() - 60},
               {"exp", NowSeconds() + expiresIn},
@@ -89,7 +89,7 @@ struct CommandCase {
 };
 
 const char kTwoConfigs[] =
-    R"([{"namespace":"ibm-observe","instanceName":"log-a","instanceId":"id-a","crn":"crn:a","agentKey":"k",)"
+    R"([{"namespace":"nv-observe","instanceName":"log-a","instanceId":"id-a","crn":"crn:a","agentKey":"k",)"
     R"("daemonsetName":"d","agentNamespace":"","privateEndpoint":true,"discoveredAgent":false},)"
     R"({"instanceName":"log-bb","instanceId":"id-b","crn":"crn:b","agentNamespace":"ns-b","discoveredAgent":true}])";
 const char kOneConfig[] =

@@ -24,7 +24,7 @@ const std::string kSignature = Base64URL("audit-signature-0d9f2b");
 const std::string kRefreshedSignature = Base64URL("audit-refreshed-signature-66e1");
 
 std::string AccessToken(std::int64_t expiresIn, const std::string& tag, const std::string& signature) {
-  return Jwt({{"iam_id", "IBMid-" + tag},
+  return Jwt({{"iam_id", "tamsor-id-" + tag},
               {"sub", tag + "@example.com"},
               {"jti", tag + "-jti-2b7e151628aed2a6"},
               {"iat", NowSeconds() - 120},
@@ -128,7 +128,7 @@ class SecretsAuditTest : public ::testing::Test {
     }
     // Records that carry a key carry the tree's key.
     const std::string& key = path.find("/monitoring/") != std::string::npos ? kAccessKey : kIngestionKey;
-    nlohmann::json config = {{"namespace", "ibm-observe"}, {"instanceName", "i1"},     {"instanceId", "id-1"},
+    nlohmann::json config = {{"namespace", "nv-observe"}, {"instanceName", "i1"},     {"instanceId", "id-1"},
                              {"crn", "crn:1"},             {"agentKey", key},          {"daemonsetName", "agent"},
                              {"agentNamespace", "ns"},     {"privateEndpoint", true}, {"discoveredAgent", false}};
     nlohmann::json body;
