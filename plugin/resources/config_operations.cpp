@@ -1,4 +1,10 @@
 // The seven configuration operations: one service call each.
+#include <utf8proc.h>
+
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
 #include "model/config.h"
 #include "plugin/resources/endpoint.h"
 #include "sdk/rest/json.h"
@@ -16,6 +22,32 @@ RequestBody AsBody(const T& record) {
   return nlohmann::ordered_json(record);
 }
 
+bool IsUTF8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  auto left = static_cast<utf8proc_ssize_t>(text.size());
+  while (left > 0) {
+    utf8proc_int32_t point = 0;
+    utf8proc_ssize_t used = utf8proc_iterate(bytes, left, &point);
+    if (used <= 0) return false;
+    bytes += used;
+    left -= used;
+  }
+  return true;
+}
+
+// A JSON body carries text only. A value that is not UTF-8 is named by the
+// flag it came from, before the encoder would fail on it.
+sdk::Error CheckBodyText(std::initializer_list<std::pair<std::string_view, const std::string*>> fields) {
+  for (const auto& [flag, value] : fields) {
+    if (!IsUTF8(*value)) return sdk::Errorf("The value of flag '--%s' is not valid UTF-8 text.", flag);
+  }
+  return {};
+}
+
+std::string_view KeyFlag(const std::string& serviceType) {
+  return serviceType == "monitoring" ? "sysdig-access-key" : "logdna-ingestion-key";
+}
+
 }  // namespace
 
 sdk::Error NorvaneEndpoint::CreateConfig(const std::string& serviceType, const std::string& cluster,
@@ -26,6 +58,10 @@ sdk::Error NorvaneEndpoint::CreateConfig(const std::string& serviceType, const s
   std::string shownKey = ingestionKey.empty() ? "" : std::string(sdk::trace::kPrivateDataPlaceholder);
   trace.Printf("serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s\n", serviceType, cluster, shownKey,
                instance);
+  if (sdk::Error err = CheckBodyText(
+          {{"cluster", &cluster}, {"instance", &instance}, {KeyFlag(serviceType), &ingestionKey}})) {
+    return err;
+  }
   model::ConfigBody body{cluster, instance, ingestionKey, privateEndpoint};
   model::ConfigResponse reply;
   sdk::rest::Into target(reply);
@@ -65,6 +101,7 @@ sdk::Result<model::MessageResponse> NorvaneEndpoint::DeleteConfig(const std::str
   auto& trace = sdk::trace::Logger();
   trace.Println("Entering DeleteConfig()");
   trace.Printf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance);
+  if (sdk::Error err = CheckBodyText({{"cluster", &cluster}, {"instance", &instance}})) return err;
   model::DeleteConfig body{cluster, instance};
   model::MessageResponse reply;
   sdk::rest::Into target(reply);
@@ -84,6 +121,12 @@ sdk::Error NorvaneEndpoint::ReplaceConfig(const std::string& serviceType, const 
   auto& trace = sdk::trace::Logger();
   trace.Println("Entering ReplaceConfig()");
   trace.Printf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance);
+  if (sdk::Error err = CheckBodyText({{"cluster", &cluster},
+                                      {"instance", &instance},
+                                      {"new-instance", &newInstance},
+                                      {KeyFlag(serviceType), &ingestionKey}})) {
+    return err;
+  }
   model::ModifyBody body{cluster, instance, ingestionKey, false, newInstance};
   model::ObsConfig reply;
   sdk::rest::Into target(reply);
@@ -97,6 +140,7 @@ sdk::Error NorvaneEndpoint::EnableConfig(const std::string& serviceType, const s
   trace.Println("Entering EnableConfig()");
   trace.Printf("serviceType=%s, cluster=%s, instance=%s, privateEndpoint=%s\n", serviceType, cluster,
                instance, privateEndpoint ? "true" : "false");
+  if (sdk::Error err = CheckBodyText({{"cluster", &cluster}, {"instance", &instance}})) return err;
   model::ModifyBody body{cluster, instance, "", privateEndpoint, ""};
   model::ObsConfig reply;
   sdk::rest::Into target(reply);
@@ -109,6 +153,7 @@ sdk::Error NorvaneEndpoint::DiscoverAgent(const std::string& serviceType, const 
   auto& trace = sdk::trace::Logger();
   trace.Println("Entering DiscoverAgent()");
   trace.Printf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance);
+  if (sdk::Error err = CheckBodyText({{"cluster", &cluster}, {"instance", &instance}})) return err;
   model::DeleteConfig body{cluster, instance};
   model::ObsConfig reply;
   sdk::rest::Into target(reply);

@@ -163,6 +163,39 @@ TEST_F(OperationsTest, ListAndShowResults) {
   EXPECT_EQ(failed.error().Message(), "Not found. (NF)\n\nIncident ID: inc");
 }
 
+// Text that is not UTF-8 cannot go into a JSON body: the error names the
+// flag it came from, and nothing is sent.
+TEST_F(OperationsTest, BodyTextThatIsNotUTF8NamesItsFlag) {
+  const std::string bad = "c\xff";
+  const std::string overlong = "\xc0\xaf";
+  struct Case {
+    std::string name;
+    std::function<sdk::Error()> call;
+    std::string flag;
+  } cases[] = {
+      {"create cluster", [&] { return endpoint.CreateConfig("logging", bad, "", "i", false); }, "cluster"},
+      {"create logging key", [&] { return endpoint.CreateConfig("logging", "c", bad, "i", false); },
+       "logdna-ingestion-key"},
+      {"create monitoring key",
+       [&] { return endpoint.CreateConfig("monitoring", "c", overlong, "i", false); }, "sysdig-access-key"},
+      {"create instance", [&] { return endpoint.CreateConfig("logging", "c", "", bad, true); }, "instance"},
+      {"delete instance", [&] { return endpoint.DeleteConfig("logging", "c", bad).error(); }, "instance"},
+      {"replace new instance", [&] { return endpoint.ReplaceConfig("logging", "c", "i", bad, ""); },
+       "new-instance"},
+      {"replace key", [&] { return endpoint.ReplaceConfig("monitoring", "c", "i", "", bad); },
+       "sysdig-access-key"},
+      {"enable cluster", [&] { return endpoint.EnableConfig("logging", bad, "i", true); }, "cluster"},
+      {"discover instance", [&] { return endpoint.DiscoverAgent("monitoring", "c", bad); }, "instance"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.call().Message(), "The value of flag '--" + c.flag + "' is not valid UTF-8 text.") << c.name;
+  }
+  EXPECT_TRUE(server.Requests().empty());
+  // Text beyond ASCII is fine.
+  server.Reply({200, "{}"});
+  EXPECT_FALSE(endpoint.CreateConfig("logging", "cl\xc3\xbcster-\xe2\x82\xac", "", "i", false));
+}
+
 TEST_F(OperationsTest, DeleteResults) {
   server.Script(
       {{200, R"({"message":"The configuration is being removed.","level":"info"})"},

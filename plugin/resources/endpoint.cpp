@@ -65,9 +65,15 @@ std::string Endpoint::getBaseURL() const {
 std::shared_ptr<sdk::rest::Client> Endpoint::client() {
   if (!restClient) {
     auto seconds = std::chrono::seconds(settings::GetResourceTimeout());
+    auto options = sdk::rest::TransportOptions::Uniform(seconds);
+    auto http = std::make_shared<sdk::rest::CurlHTTPClient>(options);
+    // Each wait has its limit, and so has the whole attempt: a body that
+    // trickles in a byte at a time never waits long for its next piece.
+    if (options.ResponseHeaderTimeout.count() > 0) {
+      http->SetTimeout(kAttemptLimitFactor * options.ResponseHeaderTimeout);
+    }
     auto client = std::make_shared<sdk::rest::Client>();
-    client->HTTPClient =
-        std::make_shared<sdk::rest::CurlHTTPClient>(sdk::rest::TransportOptions::Uniform(seconds));
+    client->HTTPClient = std::move(http);
     restClient = std::move(client);
   }
   return restClient;

@@ -25,6 +25,10 @@ namespace plugin::resources {
 inline constexpr const char* kProductionBaseURL = "https://containers.tamsor.example";
 inline constexpr const char* kTestBaseURL = "https://containers.test.tamsor.example";
 
+// An attempt of a service request, from connecting to the end of the body,
+// lasts at most this many times the resource time-out.
+inline constexpr int kAttemptLimitFactor = 3;
+
 // A request body: a record already turned into JSON, or none.
 using RequestBody = std::optional<nlohmann::ordered_json>;
 
@@ -45,7 +49,8 @@ class Endpoint {
   // BaseURLPath with "/global/<APIVersion>" joined to its path.
   std::string getBaseURL() const;
   // The REST client, made on first use with the resource time-out on every
-  // limit of its transport, then reused with its connections.
+  // limit of its transport and kAttemptLimitFactor times it on a whole
+  // attempt, then reused with its connections.
   std::shared_ptr<sdk::rest::Client> client();
   // Refreshes the stored IAM token once when it has run out, then pauses so
   // the new token's issue time has passed on the server too.

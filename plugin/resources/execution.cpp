@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <string_view>
 
 #include "model/errors.h"
 #include "plugin/resources/endpoint.h"
@@ -38,6 +39,21 @@ bool IsSuccess(const std::optional<sdk::rest::Response>& response) {
 bool IsRetriedStatus(int status) {
   static constexpr int kStatuses[] = {500, 408, 429, 502, 503, 504};
   return std::find(std::begin(kStatuses), std::end(kStatuses), status) != std::end(kStatuses);
+}
+
+// The status and the first line of a success body that is not the reply
+// asked for, quoted so that nothing in it reaches the terminal raw.
+sdk::Error UnreadableReply(const sdk::rest::UndecodableBodyError& err) {
+  constexpr std::size_t kShown = 80;
+  std::string_view start = err.BodyStart();
+  std::size_t from = std::min(start.find_first_not_of(" \t\r\n"), start.size());
+  std::string_view line = start.substr(from);
+  line = line.substr(0, line.find_first_of("\r\n"));
+  bool more = line.size() > kShown ||
+              start.substr(from + line.size()).find_first_not_of(" \t\r\n") != std::string_view::npos;
+  std::string shown(line.substr(0, kShown));
+  if (more) shown += "...";
+  return sdk::Errorf("Unexpected response from server. Status code: %d; body: %q", err.StatusCode(), shown);
 }
 
 bool IsGet(const sdk::rest::Request& request) {
@@ -104,18 +120,25 @@ sdk::rest::Reply NorvaneEndpoint::requestWithRetries(sdk::rest::Request& request
     sdk::trace::Logger().Println("Running retry request.", "X-Request-ID:", requestID);
     sdk::rest::Reply reply = rest->Do(request, result, errorTarget);
     last = reply.response;
-    // A 2xx counts as success even when its body did not decode. A read whose
-    // body broke off is a failed read, tried again like one that got no
-    // reply; a change whose 2xx head arrived has been made and its body is
-    // not used.
-    if (IsSuccess(last) && reply.error.As<sdk::rest::BodyReadError>() && IsGet(request)) {
-      last.reset();
-      return reply.error;
+    // A change whose 2xx head arrived has been made and its body is not
+    // used. A read is made for its body: one that broke off is a failed
+    // read, tried again like one that got no reply, and one that arrived but
+    // is not what was asked for (a portal's page) is an error.
+    if (IsSuccess(last) && IsGet(request)) {
+      if (reply.error.As<sdk::rest::BodyReadError>()) {
+        last.reset();
+        return reply.error;
+      }
+      if (const auto* undecodable = reply.error.As<sdk::rest::UndecodableBodyError>()) {
+        return UnreadableReply(*undecodable);
+      }
     }
     if (IsSuccess(last)) return {};
     return reply.error;
   };
-  auto retry = [&](const sdk::Error&) {
+  auto retry = [&](const sdk::Error& err) {
+    // A body beyond the cap would come again just as large.
+    if (const auto* read = err.As<sdk::rest::BodyReadError>(); read && read->TooLarge()) return false;
     auto built = request.Build();
     if (!built.ok()) return true;
     if (built->Method != "GET") return false;

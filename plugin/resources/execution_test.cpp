@@ -97,7 +97,24 @@ TEST_F(ExecutionTest, UserFacingFailures) {
        3,
        "Error response from server. Status code: 429; message: slow down"},
       {"GET 200 empty body succeeds", "GET", {200, ""}, 1, ""},
+      {"GET 200 blank body succeeds", "GET", {200, " \r\n"}, 1, ""},
       {"POST 201 undecodable succeeds", "POST", {201, "not json", "text/plain"}, 1, ""},
+      {"GET 200 portal page, once",
+       "GET",
+       {200, "\n<!DOCTYPE html>\n<html><title>Sign in</title></html>\n", "text/html"},
+       1,
+       R"(Unexpected response from server. Status code: 200; body: "<!DOCTYPE html>...")"},
+      {"GET 203 wrong kind of JSON",
+       "GET",
+       {203, R"(["not","a","thing"])"},
+       1,
+       R"(Unexpected response from server. Status code: 203; body: "[\"not\",\"a\",\"thing\"]")"},
+      {"GET 200 long line with controls, cut and escaped",
+       "GET",
+       {200, "\x1b[31m" + std::string(100, 'x'), "text/plain"},
+       1,
+       "Unexpected response from server. Status code: 200; body: \"\\x1b[31m" + std::string(75, 'x') +
+           "...\""},
   };
   for (const Case& c : cases) {
     TestServer server;
@@ -178,6 +195,80 @@ TEST_F(ExecutionTest, ServerThatNeverAnswersIsBoundedByTheResourceTimeout) {
                              "/global/v2/norvane/logging/getConfigs\\?cluster=c\n\nIncident ID: " + kUUID));
   }
   EXPECT_THAT(trace->All(), HasSubstr("HTTP Error: Get \"" + server.URL()));
+}
+
+// A reply announced beyond the cap is refused as its head arrives and not
+// asked for again: the next answer would be as large.
+TEST_F(ExecutionTest, ReplyAnnouncedBeyondTheCapFailsOnce) {
+  for (int status : {200, 503}) {
+    RawServer server([status](int fd, RawServer& self) {
+      RawServer::ReadRequest(fd);
+      RawServer::Write(fd, "HTTP/1.1 " + std::to_string(status) +
+                               " X\r\nContent-Type: application/json\r\n"
+                               "Content-Length: 100000000\r\n\r\n[");
+      self.Hold(fd, std::chrono::seconds(5));
+    });
+    NorvaneEndpoint e = Endpoint(server.URL());
+    Thing thing;
+    sdk::rest::Into target(thing);
+    auto start = std::chrono::steady_clock::now();
+    auto reply = e.makeRequest("GET", "/norvane/logging/getConfigs?cluster=c", std::nullopt, &target);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << status;
+    EXPECT_THAT(reply.error.Message(),
+                HasSubstr("Error reading response: response body exceeds the limit of 67108864 bytes"))
+        << status;
+    EXPECT_EQ(server.Connections(), 1) << status;
+  }
+}
+
+// Every piece of the body comes within the time-out, but the whole attempt
+// is bounded too.
+TEST_F(ExecutionTest, BodyTrickledForeverIsCutOffByTheWholeAttemptLimit) {
+  struct Case {
+    int status;
+    std::string wantError;  // "" = the change was made
+  } cases[] = {
+      {200, ""},
+      {400, "Error reading response: client timeout exceeded while reading the response body"},
+  };
+  env.Set("ZEPHRA_DROM_TIMEOUT", "1");
+  for (const Case& c : cases) {
+    RawServer server([&c](int fd, RawServer& self) {
+      RawServer::ReadRequest(fd);
+      RawServer::Write(fd, "HTTP/1.1 " + std::to_string(c.status) +
+                               " X\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n[\"");
+      for (int i = 0; i < 300 && !self.Stopping(); ++i) {
+        RawServer::Write(fd, "a");
+        if (self.Hold(fd, std::chrono::milliseconds(100)) < std::chrono::milliseconds(100)) return;
+      }
+    });
+    NorvaneEndpoint e = Endpoint(server.URL());
+    Thing thing;
+    sdk::rest::Into target(thing);
+    auto start = std::chrono::steady_clock::now();
+    auto reply = e.makeRequest("POST", "/norvane/logging/createConfig",
+                               nlohmann::ordered_json{{"cluster", "c"}}, &target);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, kAttemptLimitFactor - 0.05) << c.status;
+    EXPECT_LT(seconds, kAttemptLimitFactor + 2.0) << c.status;
+    EXPECT_EQ(reply.error.Message(), c.wantError) << c.status;
+  }
+}
+
+// Settings far beyond what the transport takes are clamped, not overflowed.
+TEST_F(ExecutionTest, HugeResourceTimeoutStillSends) {
+  TestServer server;
+  server.Reply({200, R"({"name":"n"})"});
+  for (const char* setting : {"10000000000", "9223372036854775807", "-9223372036854775808"}) {
+    env.Set("ZEPHRA_DROM_TIMEOUT", setting);
+    NorvaneEndpoint e = Endpoint(server.URL());
+    Thing thing;
+    sdk::rest::Into target(thing);
+    auto reply =
+        e.makeRequest("GET", "/norvane/logging/getConfig?cluster=c&instance=i", std::nullopt, &target);
+    EXPECT_FALSE(reply.error) << setting << ": " << reply.error.Message();
+    EXPECT_EQ(thing.name, "n") << setting;
+  }
 }
 
 TEST_F(ExecutionTest, TraceOfARequest) {

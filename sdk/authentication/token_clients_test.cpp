@@ -228,5 +228,43 @@ TEST(RefreshIAMTokenPair, ProviderThatNeverAnswersIsCutOff) {
   EXPECT_LT(waited, std::chrono::seconds(20));  // the server holds on for a minute
 }
 
+// A success reply that carries no access token is no new login: storing
+// it would leave the user with an empty token.
+TEST(RefreshIAMTokenPair, SuccessWithoutAnAccessTokenIsAFailure) {
+  TestServer server;
+  const std::string replies[] = {"{}", R"({"refresh_token":"R","token_type":"Bearer"})",
+                                 R"({"access_token":"","refresh_token":"R","token_type":"Bearer"})",
+                                 R"({"errorCode":"VEXANIM0407E","errorMessage":"sent as a success"})"};
+  for (const std::string& body : replies) {
+    SCOPED_TRACE(body);
+    server.Reply({200, body});
+    auto iam = RefreshIAMTokenPair(server.URL(), "old", ClientRegistration{"sr", "sr"});
+    ASSERT_FALSE(iam.ok());
+    EXPECT_EQ(iam.error().Message(), "the token reply holds no access token");
+    EXPECT_FALSE(RefreshUAATokenPair(server.URL(), "old").ok());
+  }
+}
+
+// Each piece comes well within the reply limit, but the whole never ends.
+TEST(RefreshIAMTokenPair, ReplyTrickledForeverIsCutOff) {
+  rest::testing::RawServer trickle([](int fd, rest::testing::RawServer& server) {
+    rest::testing::RawServer::ReadRequest(fd);
+    rest::testing::RawServer::Write(fd,
+                                    "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n{\"access_token\":\"");
+    while (!server.Stopping()) {
+      rest::testing::RawServer::Write(fd, "a");
+      if (server.Hold(fd, std::chrono::milliseconds(100)) < std::chrono::milliseconds(100)) return;
+    }
+  });
+  auto start = std::chrono::steady_clock::now();
+  auto pair = RefreshIAMTokenPair(trickle.URL(), "old", ClientRegistration{"sr", "sr"},
+                                  std::chrono::milliseconds(400));
+  auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(pair.ok());
+  EXPECT_THAT(pair.error().Message(), ::testing::HasSubstr("client timeout exceeded"));
+  EXPECT_GE(waited, std::chrono::milliseconds(kTokenExchangeLimitFactor * 400 - 50));
+  EXPECT_LT(waited, std::chrono::seconds(10));
+}
+
 }  // namespace
 }  // namespace sdk::authentication

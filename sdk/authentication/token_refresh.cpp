@@ -21,11 +21,19 @@ rest::Client TokenRESTClient(std::chrono::milliseconds replyLimit) {
   options.ResponseHeaderTimeout = replyLimit;
   options.BodyStallTimeout = replyLimit;
   auto http = std::make_shared<rest::CurlHTTPClient>(options);
-  http->SetTimeout(shared->Timeout());
+  // The whole exchange is bounded too, so a reply trickled in a byte at a
+  // time ends as well.
+  std::chrono::milliseconds overall = shared->Timeout();
+  if (overall.count() <= 0 && replyLimit.count() > 0) overall = kTokenExchangeLimitFactor * replyLimit;
+  http->SetTimeout(overall);
   rest::Client client = rest::NewClient();
   client.HTTPClient = std::move(http);
   return client;
 }
+
+// A success reply without a token is no new login: storing it would log
+// the user out.
+Error NoAccessToken() { return Error::New("the token reply holds no access token"); }
 
 }  // namespace
 
@@ -48,6 +56,7 @@ Result<TokenPair> RefreshIAMTokenPair(const std::string& iamEndpoint, const std:
   auto token =
       iam::NewClient(config, TokenRESTClient(replyLimit)).GetToken(RefreshTokenRequest(refreshToken));
   if (!token.ok()) return token.error();
+  if (token->AccessToken.empty()) return NoAccessToken();
   return TokenPair{token->TokenType, token->AccessToken, token->RefreshToken};
 }
 
@@ -55,6 +64,7 @@ Result<TokenPair> RefreshUAATokenPair(const std::string& uaaEndpoint, const std:
   auto token = uaa::NewClient(uaa::DefaultConfig(uaaEndpoint), TokenRESTClient(kTokenReplyLimit))
                    .GetToken(RefreshTokenRequest(refreshToken));
   if (!token.ok()) return token.error();
+  if (token->AccessToken.empty()) return NoAccessToken();
   return TokenPair{token->TokenType, token->AccessToken, token->RefreshToken};
 }
 

@@ -31,11 +31,15 @@ ClientRegistration DefaultClientRegistration();
 // limit, and a server that accepts and never answers must not hold the
 // command for ever.
 inline constexpr std::chrono::milliseconds kTokenReplyLimit = std::chrono::seconds(30);
+// Without an overall limit of the process-wide client, the whole exchange
+// lasts at most this many times the reply limit.
+inline constexpr int kTokenExchangeLimitFactor = 3;
 
 // POSTs grant_type=refresh_token to the identity provider at iamEndpoint
 // with the limits of the process-wide HTTP client (its overall limit once
 // the update check has set one) and the reply limit. An empty endpoint fails
-// with "IAM endpoint is not set"; the provider's errors come back mapped.
+// with "IAM endpoint is not set"; the provider's errors come back mapped; a
+// success reply without an access token is an error too.
 Result<TokenPair> RefreshIAMTokenPair(const std::string& iamEndpoint, const std::string& refreshToken);
 Result<TokenPair> RefreshIAMTokenPair(const std::string& iamEndpoint, const std::string& refreshToken,
                                       const ClientRegistration& client,

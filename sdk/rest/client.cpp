@@ -41,14 +41,24 @@ class BodyHandler final : public ResponseHandler {
       mode_ = Mode::kNone;
     }
     if (mode_ == Mode::kErrorBody || mode_ == Mode::kFirstValue) {
-      // One buffer of the announced size, not a chain of ever larger copies.
-      if (std::optional<std::size_t> length = ContentLength(response.Header); length && *length <= limit_) {
+      std::optional<std::size_t> length = ContentLength(response.Header);
+      if (length && *length > limit_) {
+        // Announced beyond the cap: nothing of it is read.
+        error_ = TooLarge(limit_);
+        tooLarge_ = true;
+        refused_ = true;
+      } else if (length) {
+        // One buffer of the announced size, not a chain of ever larger copies.
         body_.reserve(*length);
       }
     }
   }
 
   bool OnBody(std::string_view chunk) override {
+    if (refused_) return false;
+    if (mode_ == Mode::kFirstValue && start_.size() < kBodyStartBytes) {
+      start_.append(chunk.substr(0, kBodyStartBytes - start_.size()));
+    }
     switch (mode_) {
       case Mode::kNone:
         return true;
@@ -72,7 +82,7 @@ class BodyHandler final : public ResponseHandler {
   }
 
   bool Satisfied() const override {
-    return mode_ == Mode::kNone || (mode_ == Mode::kFirstValue && scanner_.Complete());
+    return refused_ || mode_ == Mode::kNone || (mode_ == Mode::kFirstValue && scanner_.Complete());
   }
 
   // The body as read, and the error that stopped the read (none when the body
@@ -83,6 +93,9 @@ class BodyHandler final : public ResponseHandler {
     return error_;
   }
   const FirstValueScanner& scanner() const { return scanner_; }
+  bool tooLarge() const { return tooLarge_; }
+  // The first bytes of a success body as they came, whatever they are.
+  const std::string& start() const { return start_; }
 
  private:
   enum class Mode { kNone, kSink, kErrorBody, kFirstValue };
@@ -104,6 +117,8 @@ class BodyHandler final : public ResponseHandler {
   std::string body_;
   Error error_;
   bool tooLarge_ = false;
+  bool refused_ = false;
+  std::string start_;
   FirstValueScanner scanner_;
 };
 
@@ -148,7 +163,7 @@ Reply Client::Send(const Request& request, JSONTarget* result, Writer* sink, JSO
   int status = reply.response->StatusCode;
   if (status < 200 || status > 299) {
     if (Error err = handler.error()) {
-      reply.error = Errorf("Error reading response: %v", err);
+      reply.error = Error::Make<BodyReadError>(err, handler.tooLarge());
       return reply;
     }
     const std::string& body = handler.body();
@@ -161,11 +176,11 @@ Reply Client::Send(const Request& request, JSONTarget* result, Writer* sink, JSO
     return reply;
   }
   if (Error err = handler.error()) {
-    reply.error = Error::Make<BodyReadError>(err);
+    reply.error = Error::Make<BodyReadError>(err, handler.tooLarge());
   } else if (handler.scanner().Empty()) {
     reply.error = Error::New("empty response body");
-  } else {
-    reply.error = DecodeJSONText(handler.body(), *result);
+  } else if (Error err = DecodeJSONText(handler.body(), *result)) {
+    reply.error = Error::Make<UndecodableBodyError>(err, status, handler.start());
   }
   return reply;
 }

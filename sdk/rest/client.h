@@ -35,14 +35,43 @@ class ErrorResponse final : public ErrorValue {
 // nothing of what the server meant to send.
 class BodyReadError final : public ErrorValue {
  public:
-  explicit BodyReadError(Error cause) : cause_(std::move(cause)) {}
+  explicit BodyReadError(Error cause, bool tooLarge = false)
+      : cause_(std::move(cause)), tooLarge_(tooLarge) {}
 
   // "Error reading response: %v"
   std::string Message() const override;
+  // The body is, or was announced to be, larger than the cap: the same
+  // request would meet the same answer again.
+  bool TooLarge() const { return tooLarge_; }
 
  private:
   Error cause_;
+  bool tooLarge_;
 };
+
+// A 2xx body that arrived and is not the JSON the result target takes. Its
+// text is the decoder's; the status and the start of the body say what came
+// instead.
+class UndecodableBodyError final : public ErrorValue {
+ public:
+  UndecodableBodyError(Error cause, int statusCode, std::string bodyStart)
+      : cause_(std::move(cause)), statusCode_(statusCode), bodyStart_(std::move(bodyStart)) {}
+
+  std::string Message() const override { return cause_.Message(); }
+  std::string TypeName() const override { return cause_.TypeName(); }
+  std::string Detailed() const override { return cause_.value() ? cause_.value()->Detailed() : "<nil>"; }
+
+  int StatusCode() const { return statusCode_; }
+  // At most the first kBodyStartBytes bytes of the body as received.
+  const std::string& BodyStart() const { return bodyStart_; }
+
+ private:
+  Error cause_;
+  int statusCode_;
+  std::string bodyStart_;
+};
+
+inline constexpr std::size_t kBodyStartBytes = 256;
 
 // Reply bodies held in memory are capped so a hostile server cannot exhaust it.
 inline constexpr std::size_t kMaxBodyBytes = 64 << 20;

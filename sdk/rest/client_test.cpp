@@ -374,6 +374,54 @@ TEST(ClientDo, OversizedBodies) {
   EXPECT_EQ(reply.response->StatusCode, 500);
 }
 
+// A length beyond the cap is refused when the head arrives: nothing of the
+// body is waited for, and the caller can tell it will not change.
+TEST(ClientDo, AnnouncedLengthBeyondTheCapFailsAtOnce) {
+  for (int status : {200, 503}) {
+    SCOPED_TRACE(status);
+    RawServer server([status](int fd, RawServer& self) {
+      RawServer::ReadRequest(fd);
+      RawServer::Write(fd, "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: 5000\r\n\r\n[");
+      self.Hold(fd);  // the rest never comes
+    });
+    Client client = TestClient();
+    client.MaxBodyBytes = 1000;
+    std::vector<Item> items;
+    Into target(items);
+    auto started = std::chrono::steady_clock::now();
+    auto reply = client.Do(GetRequest(server.URL()), &target, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(reply.error.Message(), "Error reading response: response body exceeds the limit of 1000 bytes");
+    const auto* read = reply.error.As<BodyReadError>();
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->TooLarge());
+    ASSERT_TRUE(reply.response.has_value());
+    EXPECT_EQ(reply.response->StatusCode, status);
+  }
+}
+
+// A whole 2xx body that is not the JSON asked for keeps the decoder's text
+// and says what came instead.
+TEST(ClientDo, UndecodableSuccessBodyKeepsItsStatusAndStart) {
+  TestServer server;
+  const std::string page = "<!DOCTYPE html>\n<html><body>" + std::string(400, 'x') + "</body></html>";
+  server.Script({{203, page, "text/html"}, {200, R"({"name":7})"}});
+  Client client = TestClient();
+  Item item;
+  Into target(item);
+  auto reply = client.Do(GetRequest(server.URL()), &target, nullptr);
+  const auto* undecodable = reply.error.As<UndecodableBodyError>();
+  ASSERT_NE(undecodable, nullptr) << reply.error.Message();
+  EXPECT_EQ(undecodable->StatusCode(), 203);
+  EXPECT_EQ(undecodable->BodyStart(), page.substr(0, kBodyStartBytes));
+
+  reply = client.Do(GetRequest(server.URL()), &target, nullptr);
+  undecodable = reply.error.As<UndecodableBodyError>();
+  ASSERT_NE(undecodable, nullptr) << reply.error.Message();
+  EXPECT_THAT(reply.error.Message(), HasSubstr("cannot unmarshal number"));
+  EXPECT_EQ(undecodable->BodyStart(), R"({"name":7})");
+}
+
 TEST(ClientDo, TruncatedErrorBodyIsAReadError) {
   RawServer server([](int fd, RawServer&) {
     RawServer::ReadRequest(fd);

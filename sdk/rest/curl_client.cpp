@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "sdk/rest/url.h"
@@ -101,6 +102,10 @@ long LimitMs(std::chrono::milliseconds limit) {
   return static_cast<long>(std::min<long long>(limit.count(), INT_MAX));
 }
 
+// The longest limit kept: libcurl takes no more, and a longer one would
+// overflow once counted in the steady clock's ticks.
+constexpr std::chrono::milliseconds kLongestLimit{INT_MAX};
+
 long SecondsAtLeastOne(std::chrono::milliseconds limit) {
   return static_cast<long>(std::max<long long>(1, std::min<long long>(limit.count() / 1000, INT_MAX)));
 }
@@ -109,6 +114,23 @@ std::string Lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
+}
+
+// libcurl leaves out a header line whose value is only blanks; such a value
+// goes as an empty one, which is what a server reads from it anyway.
+bool IsBlank(const std::string& value) { return value.find_first_not_of(" \t\v\f") == std::string::npos; }
+
+// The trust store: the system's, or the file and directory the platform's
+// TLS tools are pointed at by SSL_CERT_FILE and SSL_CERT_DIR.
+void SetTrust(CURL* easy) {
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr && *file != '\0') {
+    Curl().easy_setopt(easy, CURLOPT_CAINFO, file);
+    Curl().easy_setopt(easy, CURLOPT_PROXY_CAINFO, file);
+  }
+  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir != nullptr && *dir != '\0') {
+    Curl().easy_setopt(easy, CURLOPT_CAPATH, dir);
+    Curl().easy_setopt(easy, CURLOPT_PROXY_CAPATH, dir);
+  }
 }
 
 // libcurl drops its Authorization and Cookie headers when a redirect leaves
@@ -306,7 +328,10 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
 
 TransportOptions TransportOptions::Uniform(std::chrono::seconds limit) {
   TransportOptions options;
-  auto ms = std::chrono::duration_cast<Duration>(limit);
+  // No limit below zero; none above what libcurl takes, where the product
+  // in milliseconds would also overflow for the largest settings.
+  constexpr auto longest = std::chrono::duration_cast<std::chrono::seconds>(kLongestLimit);
+  auto ms = std::chrono::duration_cast<Duration>(std::clamp(limit, std::chrono::seconds(0), longest));
   options.ConnectTimeout = ms;
   options.KeepAlive = ms;
   options.ResponseHeaderTimeout = ms;
@@ -366,6 +391,11 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
   Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   Curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   Curl().easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+  // A proxy's answer to CONNECT is the proxy's, not the service's: only the
+  // service's heads reach the header callback. A refused tunnel fails the
+  // transfer like a refused connection.
+  Curl().easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  SetTrust(easy);
   Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options_.MaxRedirects != 0 ? 1L : 0L);
   Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, options_.MaxRedirects);
   Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, LimitMs(options_.ConnectTimeout));
@@ -420,8 +450,12 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
   for (const auto& [name, values] : request.Header) {
     for (const std::string& value : values) {
       std::string line = name;
-      line += value.empty() ? ";" : ": ";
-      line += value;
+      if (IsBlank(value)) {
+        line += ";";
+      } else {
+        line += ": ";
+        line += value;
+      }
       append(line);
     }
   }
@@ -464,8 +498,8 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
       }
       // Shortens the wait to what is left of a limit counted from since;
       // false once nothing is left.
-      auto within = [&waitMs](Clock::duration limit, Clock::time_point since) {
-        auto left = limit - (Clock::now() - since);
+      auto within = [&waitMs](std::chrono::milliseconds limit, Clock::time_point since) {
+        auto left = std::min(limit, kLongestLimit) - (Clock::now() - since);
         if (left <= Clock::duration::zero()) return false;
         auto leftMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
         waitMs = static_cast<int>(std::min<long long>(waitMs, leftMs));
@@ -514,20 +548,31 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
   }
   if (transfer.readError) return fail(transfer.readError.Message());
   std::string cause = errorBuffer[0] != '\0' ? std::string(errorBuffer) : Curl().easy_strerror(result);
+  bool overallExceeded = result == CURLE_OPERATION_TIMEDOUT && overall > 0 &&
+                         Clock::now() - started >= std::chrono::milliseconds(overall);
   if (transfer.delivered) {
+    if (overallExceeded) cause = "client timeout exceeded while reading the response body";
     handler.OnBodyError(Error::New(cause));
     return Reply{finish(transfer.head), {}};
   }
   bool clientLayer = false;
-  if (result == CURLE_OPERATION_TIMEDOUT) {
-    curl_off_t connected = 0, handshaken = 0;
-    Curl().easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+  long tunnelStatus = 0;
+  Curl().easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus);
+  if (tunnelStatus != 0 && (tunnelStatus < 200 || tunnelStatus > 299)) {
+    cause = "proxy refused the connection: " + cause;
+  } else if (result == CURLE_OPERATION_TIMEDOUT) {
+    // libcurl counts the handshake into its connect time and reports no
+    // connect time while the handshake is under way; a local port tells that
+    // the TCP connection stood.
+    long localPort = 0;
+    curl_off_t handshaken = 0;
+    Curl().easy_getinfo(easy, CURLINFO_LOCAL_PORT, &localPort);
     Curl().easy_getinfo(easy, CURLINFO_APPCONNECT_TIME_T, &handshaken);
     bool tls = request.URL.rfind("https:", 0) == 0;
-    if (overall > 0 && Clock::now() - started >= std::chrono::milliseconds(overall)) {
+    if (overallExceeded) {
       cause = "request canceled (client timeout exceeded): " + cause;
       clientLayer = true;
-    } else if (tls && connected > 0 && handshaken == 0) {
+    } else if (tls && localPort > 0 && handshaken == 0) {
       cause = "TLS handshake timeout";
       clientLayer = true;
     }

@@ -1,8 +1,10 @@
-// The HTTP client over libcurl: standard certificate verification, proxies
-// from the environment (http_proxy, https_proxy, all_proxy, no_proxy),
-// redirects followed (by a request carrying credentials only within its
-// scheme, host and port), and one connection pool reused by every request
-// sent through the same client.
+// The HTTP client over libcurl: standard certificate verification against
+// the system's trust store or the one SSL_CERT_FILE and SSL_CERT_DIR name,
+// proxies from the environment (http_proxy, https_proxy, all_proxy,
+// no_proxy) with the proxy's answer to CONNECT never taken for the
+// service's, redirects followed (by a request carrying credentials only
+// within its scheme, host and port), and one connection pool reused by every
+// request sent through the same client.
 #pragma once
 
 #include <atomic>
@@ -28,7 +30,8 @@ struct TransportOptions {
   long MaxIdleConns = 100;
   long MaxRedirects = 10;
 
-  // Every limit set to the same number of seconds.
+  // Every limit set to the same number of seconds; below zero is none,
+  // above what libcurl takes (about 24 days) is that.
   static TransportOptions Uniform(std::chrono::seconds limit);
 };
 

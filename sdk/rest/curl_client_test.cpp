@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
+
 #include "sdk/rest/client.h"
 #include "sdk/rest/test_server.h"
 #include "sdk/rest/unix_time.h"
@@ -190,6 +193,69 @@ TEST(CurlHTTPClient, ProxyFromEnvironment) {
   auto requests = proxy.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, "http://service.invalid/x?a=1");
+}
+
+// libcurl leaves out a header line whose value is only blanks; the headers
+// that must always go still go, with the value a server reads from blanks.
+TEST(CurlHTTPClient, HeadersWithEmptyOrBlankValuesAreStillSent) {
+  std::string received;
+  RawServer server([&received](int fd, RawServer&) {
+    received = RawServer::ReadRequest(fd);
+    RawServer::Write(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+  });
+  struct Case {
+    std::string value;
+    std::string line;  // as it goes over the wire
+  } cases[] = {
+      {"", "X-Auth-Refresh-Token:\r\n"},        {" ", "X-Auth-Refresh-Token:\r\n"},
+      {"   ", "X-Auth-Refresh-Token:\r\n"},     {"\t \t", "X-Auth-Refresh-Token:\r\n"},
+      {" r ", "X-Auth-Refresh-Token:  r \r\n"}, {"r", "X-Auth-Refresh-Token: r\r\n"},
+  };
+  Client client = ClientWith(TransportOptions::Uniform(5s));
+  for (const Case& c : cases) {
+    SCOPED_TRACE("[" + c.value + "]");
+    received.clear();
+    auto reply = client.Do(GetRequest(server.URL()).Set("X-Auth-Refresh-Token", c.value), nullptr, nullptr);
+    ASSERT_FALSE(reply.error) << reply.error.Message();
+    EXPECT_THAT(received, HasSubstr("\r\n" + c.line));
+  }
+}
+
+// Connected, but no TLS handshake ever comes back: the client's own limit on
+// the handshake ran out, unlike a connection that could not be made.
+TEST(CurlHTTPClient, StalledTLSHandshakeIsTheClientsTimeout) {
+  RawServer server([](int fd, RawServer& self) { self.Hold(fd); });
+  std::string url = "https://127.0.0.1:" + server.URL().substr(server.URL().rfind(':') + 1) + "/x";
+  auto start = std::chrono::steady_clock::now();
+  auto reply = ClientWith(TransportOptions::Uniform(1s)).Do(GetRequest(url), nullptr, nullptr);
+  EXPECT_LT(SecondsSince(start), 5.0);
+  ASSERT_TRUE(reply.error);
+  EXPECT_FALSE(reply.response.has_value());
+  const auto* transport = reply.error.As<TransportError>();
+  ASSERT_NE(transport, nullptr);
+  EXPECT_TRUE(transport->ClientLayer()) << reply.error.Message();
+  EXPECT_EQ(transport->Cause(), "TLS handshake timeout");
+}
+
+// Limits far beyond what libcurl takes, or below zero, neither overflow nor
+// cut a request short.
+TEST(CurlHTTPClient, HugeAndNegativeLimitsAreClamped) {
+  TestServer server;
+  server.Reply({200, "[1]"});
+  const std::int64_t settings[] = {10000000000, std::numeric_limits<std::int64_t>::max(), -1,
+                                   std::numeric_limits<std::int64_t>::min()};
+  for (std::int64_t seconds : settings) {
+    SCOPED_TRACE(seconds);
+    TransportOptions options = TransportOptions::Uniform(std::chrono::seconds(seconds));
+    EXPECT_EQ(options.ResponseHeaderTimeout, seconds < 0 ? 0s : std::chrono::seconds(INT_MAX / 1000));
+    EXPECT_EQ(options.ConnectTimeout, options.ResponseHeaderTimeout);
+    EXPECT_EQ(options.BodyStallTimeout, options.ResponseHeaderTimeout);
+    std::vector<std::int64_t> values;
+    Into target(values);
+    auto reply = ClientWith(options).Do(GetRequest(server.URL()), &target, nullptr);
+    EXPECT_FALSE(reply.error) << reply.error.Message();
+    EXPECT_EQ(values, std::vector<std::int64_t>{1});
+  }
 }
 
 TEST(CurlHTTPClient, OnlyHTTPSchemes) {

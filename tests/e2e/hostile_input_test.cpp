@@ -339,8 +339,8 @@ TEST_F(HostileInputTest, HugeRepliesPastTheCapFail) {
                                "the limit of " +
                                std::to_string(cap) + " bytes\n\nIncident ID: "),
                     EndsWith("\n\n")));
-  // A read is tried again like any other failed read.
-  EXPECT_EQ(ServiceRequests().size(), before + 3);
+  // The announced length is beyond the cap: the same answer would come again.
+  EXPECT_EQ(ServiceRequests().size(), before + 1);
 
   Serve({400, over});
   ProcessResult error = host_.Run(server_.URL(), kLogging, {"create", "--cluster", "c", "--instance", "i"});

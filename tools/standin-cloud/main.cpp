@@ -36,6 +36,13 @@ int main(int argc, char** argv) {
     std::cerr << "standin-cloud: " << failure << "\n";
     return 1;
   }
+  if (!options.certificateOut.empty()) {
+    if (std::string failure = WriteCertificate(options.certificateOut, cloud.CertificatePem());
+        !failure.empty()) {
+      std::cerr << "standin-cloud: " << failure << "\n";
+      return 1;
+    }
+  }
   std::cout << "listening on " << cloud.BaseURL() << std::endl;
 
   std::thread watcher([&] {

@@ -22,6 +22,8 @@ const char* const kUsage =
     "                            e.g. 503,503:html (\":html\" sends an HTML page instead of JSON)\n"
     "  --tls                     serve HTTPS with a self-signed certificate made at start\n"
     "                            (no client trusts it: for testing certificate checks)\n"
+    "  --cert-out FILE           with --tls: write that certificate (PEM) to FILE before\n"
+    "                            listening, for a client told to trust it\n"
     "  --quiet                   do not log requests on standard error\n"
     "  --help                    show this text\n"
     "\n"
@@ -121,6 +123,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       options.failNext.insert(options.failNext.end(), list.begin(), list.end());
     } else if (name == "--tls") {
       options.tls = true;
+    } else if (name == "--cert-out") {
+      failure = text(&options.certificateOut);
     } else if (name == "--quiet") {
       options.logRequests = false;
     } else {
@@ -128,6 +132,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     }
     if (!failure.empty()) return failure;
   }
+  if (!options.certificateOut.empty() && !options.tls) return std::string("--cert-out needs --tls");
   if (options.clientId.empty() != options.clientSecret.empty()) {
     return std::string("--client-id and --client-secret go together");
   }

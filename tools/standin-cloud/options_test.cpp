@@ -28,7 +28,8 @@ TEST(ParseOptions, DefaultsServeTheReleasedVersionOnAnEphemeralPort) {
 TEST(ParseOptions, ReadsEveryOptionInBothSpellings) {
   StandinOptions options = Parsed({"--port", "8080", "--state=/tmp/s.json", "--seed", "--token-lifetime", "5",
                                    "--refresh-lifetime=60", "--plugin-version", "1.0.62", "--client-id", "c1",
-                                   "--client-secret=s1", "--fail-next", "503,502:html", "--quiet", "--tls"});
+                                   "--client-secret=s1", "--fail-next", "503,502:html", "--quiet", "--tls",
+                                   "--cert-out", "/tmp/cert.pem"});
   EXPECT_EQ(options.port, 8080);
   EXPECT_EQ(options.statePath, "/tmp/s.json");
   EXPECT_TRUE(options.seed);
@@ -44,6 +45,7 @@ TEST(ParseOptions, ReadsEveryOptionInBothSpellings) {
   EXPECT_NE(options.failNext[1].contentType.find("text/html"), std::string::npos);
   EXPECT_FALSE(options.logRequests);
   EXPECT_TRUE(options.tls);
+  EXPECT_EQ(options.certificateOut, "/tmp/cert.pem");
 }
 
 TEST(ParseOptions, RejectsBadValues) {
@@ -61,6 +63,8 @@ TEST(ParseOptions, RejectsBadValues) {
       {{"--fail-next", "99"}, "not an HTTP status"},
       {{"--client-id", ""}, "go together"},
       {{"--verbose"}, "unknown option '--verbose'"},
+      {{"--cert-out", "/tmp/cert.pem"}, "needs --tls"},
+      {{"--tls", "--cert-out"}, "needs a value"},
   };
   for (const Case& c : cases) {
     ParsedOptions parsed = ParseOptions(c.args);

@@ -46,6 +46,8 @@ struct StandinOptions {
   std::vector<Fault> failNext;
   bool logRequests = false;  // one line per request on standard error
   bool tls = false;          // HTTPS with a self-signed certificate made at start
+  // With tls: where that certificate (PEM) is written at start; empty: nowhere.
+  std::string certificateOut;
 };
 
 class StandinCloud {

@@ -6,6 +6,11 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
 namespace tools::standin {
 namespace {
 
@@ -70,6 +75,22 @@ std::variant<TlsCredentials, std::string> MakeSelfSignedCredentials() {
   long size = BIO_get_mem_data(pem.get(), &data);
   out.certificatePem.assign(data, static_cast<std::size_t>(size));
   return out;
+}
+
+std::string WriteCertificate(const std::string& path, const std::string& pem) {
+  const std::string partial = path + ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out << pem;
+    out.close();
+    if (!out) return "cannot write " + partial;
+  }
+  if (std::rename(partial.c_str(), path.c_str()) != 0) {
+    std::string why = std::strerror(errno);
+    std::remove(partial.c_str());
+    return "cannot write " + path + ": " + why;
+  }
+  return "";
 }
 
 }  // namespace tools::standin

@@ -28,4 +28,8 @@ struct TlsCredentials {
 // minute ago for a week. Returns the credentials or an error text.
 std::variant<TlsCredentials, std::string> MakeSelfSignedCredentials();
 
+// Writes the certificate to path whole or not at all (a reader never sees
+// half a file). Returns an error text, empty on success.
+std::string WriteCertificate(const std::string& path, const std::string& pem);
+
 }  // namespace tools::standin
