@@ -57,17 +57,26 @@ TEST_F(BodyReadTest, BodyCutOffAfterA2xxHead) {
   }
 }
 
-TEST_F(BodyReadTest, WholeBodyThatDoesNotDecodeStillSucceeds) {
+// A whole body that is not the record asked for: a read fails on it at once,
+// naming what came; a change was made all the same.
+TEST_F(BodyReadTest, WholeBodyThatDoesNotDecode) {
   RawServer server([](int fd, RawServer&) {
     RawServer::ReadRequest(fd);
     RawServer::Write(fd, "HTTP/1.1 200 OK\r\nContent-Length: 12\r\nConnection: close\r\n\r\n{\"name\":\"par");
   });
-  NorvaneEndpoint e = Endpoint(server.URL());
-  Named record;
-  sdk::rest::Into target(record);
-  auto reply = e.makeRequest("GET", "/norvane/logging/getConfigs", std::nullopt, &target);
-  EXPECT_FALSE(reply.error) << reply.error.Message();
-  EXPECT_EQ(server.Connections(), 1);
+  for (const std::string method : {"GET", "POST"}) {
+    int before = server.Connections();
+    NorvaneEndpoint e = Endpoint(server.URL());
+    Named record;
+    sdk::rest::Into target(record);
+    auto reply = e.makeRequest(method, "/norvane/logging/getConfigs", std::nullopt, &target);
+    EXPECT_EQ(server.Connections() - before, 1) << method;
+    EXPECT_EQ(reply.error.Message(),
+              method == "GET"
+                  ? R"(Unexpected response from server. Status code: 200; body: "{\"name\":\"par")"
+                  : "")
+        << method;
+  }
 }
 
 }  // namespace

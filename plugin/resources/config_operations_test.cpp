@@ -110,7 +110,11 @@ TEST_F(OperationsTest, WireFormat) {
        R"({"cluster":"c1","instance":"inst"})",
        {"Entering DiscoverAgent()", "serviceType=logging, cluster=c1, instance=inst\n"}},
   };
-  server.Reply({200, "{}"});
+  // A list is a list; every other reply an object.
+  server.Handle([](const httplib::Request& request, httplib::Response& response) {
+    response.set_content(request.path.find("/getConfigs") != std::string::npos ? "[]" : "{}",
+                         "application/json");
+  });
   for (const Case& c : cases) {
     trace->entries.clear();
     std::size_t before = server.Requests().size();

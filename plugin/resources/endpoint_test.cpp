@@ -216,7 +216,8 @@ TEST_F(EndpointTest, ClientMadeOnceWithTheResourceTimeout) {
     EXPECT_EQ(o.ExpectContinueTimeout, c.want);
     EXPECT_EQ(o.IdleConnTimeout, c.want);
     EXPECT_EQ(o.MaxIdleConns, 100);
-    EXPECT_EQ(http->Timeout(), std::chrono::milliseconds(0));
+    // The whole attempt has a limit of its own.
+    EXPECT_EQ(http->Timeout(), kAttemptLimitFactor * c.want);
     EXPECT_TRUE(client->DefaultHeader.empty());
   }
 }

@@ -548,8 +548,12 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
   }
   if (transfer.readError) return fail(transfer.readError.Message());
   std::string cause = errorBuffer[0] != '\0' ? std::string(errorBuffer) : Curl().easy_strerror(result);
+  // Once the head is in, the overall limit is the only one of libcurl's
+  // that can run out; before, it is the one that ran out when that much time
+  // has passed (libcurl's clock may count a little ahead of this one).
   bool overallExceeded = result == CURLE_OPERATION_TIMEDOUT && overall > 0 &&
-                         Clock::now() - started >= std::chrono::milliseconds(overall);
+                         (transfer.delivered || Clock::now() - started + std::chrono::milliseconds(50) >=
+                                                    std::chrono::milliseconds(overall));
   if (transfer.delivered) {
     if (overallExceeded) cause = "client timeout exceeded while reading the response body";
     handler.OnBodyError(Error::New(cause));
