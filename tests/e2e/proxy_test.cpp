@@ -5,13 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <openssl/x509.h>
-#include <re2/re2.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <thread>
 
 #include "sdk/rest/test_server.h"
@@ -49,14 +49,21 @@ std::string Token(std::int64_t expiresIn) {
 }
 
 // The text as a regular expression that matches exactly it.
-std::string Literal(const std::string& text) { return RE2::QuoteMeta(text); }
+std::string Literal(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
 
 int PortOf(const std::string& url) { return std::stoi(url.substr(url.rfind(':') + 1)); }
 
 // Incident identifiers differ from run to run; what is around them must not.
-std::string WithoutIncidents(std::string text) {
-  RE2::GlobalReplace(&text, "Incident ID: [^\n]*", "Incident ID: <id>");
-  return text;
+std::string WithoutIncidents(const std::string& text) {
+  static const std::regex incident("Incident ID: [^\n]*");
+  return std::regex_replace(text, incident, "Incident ID: <id>");
 }
 
 // tinyproxy on a loopback port with a configuration file of its own.
@@ -120,7 +127,9 @@ class StandinProcess {
         Environment::Minimal(), dir_.path() / "standin.log");
     EXPECT_TRUE(process_->WaitForOutput("listening on ")) << process_->Output();
     std::string output = process_->Output();
-    RE2::PartialMatch(output, "listening on (https://127\\.0\\.0\\.1:[0-9]+)", &url_);
+    if (std::size_t at = output.find("listening on "); at != std::string::npos) {
+      url_ = output.substr(at + 13, output.find('\n', at) - at - 13);
+    }
     certificate_ = certificate;
     // The certificate is complete once the address is printed.
     EXPECT_THAT(ReadFile(certificate_), HasSubstr("-----END CERTIFICATE-----"));
@@ -290,8 +299,8 @@ struct CommandLine {
 // The plug-in run in the home against the service; the update check asks a
 // plain-HTTP listing of its own, so that only the service's requests meet
 // the proxy.
-ProcessResult Run(const PluginHost& home, const std::string& serviceURL, const CommandLine& command,
-                  Env env) {
+ProcessResult RunIn(const PluginHost& home, const std::string& serviceURL, const CommandLine& command,
+                    Env env) {
   static TestServer* listing = [] {
     auto* server = new TestServer();
     server->Reply({200, kListing});
@@ -407,8 +416,8 @@ TEST(ProxyTest, ServiceRepliesBehindTheTunnelAreTheServices) {
     std::size_t before = service.Requests().size();
     PluginHost home;
     home.WriteHostConfig("", Token(3600), kRefreshSecret);
-    ProcessResult result = Run(home, service.URL(), c.command,
-                               {{"https_proxy", proxy.URL()}, {"SSL_CERT_FILE", service.Certificate()}});
+    ProcessResult result = RunIn(home, service.URL(), c.command,
+                                 {{"https_proxy", proxy.URL()}, {"SSL_CERT_FILE", service.Certificate()}});
     EXPECT_EQ(result.out, c.wantOut);
     EXPECT_EQ(result.err, c.wantErr);
     EXPECT_EQ(result.status, c.wantErr.empty() ? 0 : 1);
@@ -446,7 +455,7 @@ TEST(ProxyTest, RefreshNotGrantedKeepsTheStoredLogin) {
     Env env = {{"SSL_CERT_FILE", identity.Certificate()}};
     if (c.throughProxy) env.emplace_back("https_proxy", proxy.URL());
     std::size_t before = identity.Requests().size();
-    ProcessResult result = Run(home, service.URL(), kList, env);
+    ProcessResult result = RunIn(home, service.URL(), kList, env);
     EXPECT_EQ(result.err, kLoginMessage);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(ReadFile(home.ConfigFile()), stored);
@@ -484,8 +493,8 @@ TEST(ProxyTest, TunnelThatIsNotOpenedIsAFailedConnection) {
       SCOPED_TRACE(c.name + ", " + command.args[0]);
       PluginHost home;
       home.WriteHostConfig("", Token(3600), kRefreshSecret);
-      ProcessResult result = Run(home, service.URL(), command,
-                                 {{"https_proxy", c.proxyURL}, {"SSL_CERT_FILE", service.Certificate()}});
+      ProcessResult result = RunIn(home, service.URL(), command,
+                                   {{"https_proxy", c.proxyURL}, {"SSL_CERT_FILE", service.Certificate()}});
       std::string url = service.URL() + "/global/v2/norvane/logging/" +
                         (method == "Get" ? "getConfigs?cluster=c1" : "createConfig");
       EXPECT_THAT(result.err, MatchesRegex("FAILED\nRequest failed to complete:\n" +
@@ -506,8 +515,8 @@ TEST(ProxyTest, TunnelThatIsNotOpenedIsAFailedConnection) {
   PluginHost home;
   home.WriteHostConfig("", Token(3600), kRefreshSecret);
   std::string withCredentials = "http://nvuser:nvsecret@127.0.0.1:" + std::to_string(needsCredentials.Port());
-  ProcessResult result = Run(home, service.URL(), kList,
-                             {{"https_proxy", withCredentials}, {"SSL_CERT_FILE", service.Certificate()}});
+  ProcessResult result = RunIn(home, service.URL(), kList,
+                               {{"https_proxy", withCredentials}, {"SSL_CERT_FILE", service.Certificate()}});
   EXPECT_EQ(result.out, "Listing configurations...\n\nOK\nNo configurations were found.\n");
   EXPECT_EQ(result.status, 0) << result.err;
 }
@@ -522,7 +531,7 @@ TEST(ProxyTest, UntrustedCertificateBehindTheTunnelSendsNothing) {
     SCOPED_TRACE(command.args[0]);
     PluginHost home;
     home.WriteHostConfig("", Token(3600), kRefreshSecret);
-    ProcessResult result = Run(home, service.URL(), command, {{"https_proxy", proxy.URL()}});
+    ProcessResult result = RunIn(home, service.URL(), command, {{"https_proxy", proxy.URL()}});
     EXPECT_THAT(result.err,
                 MatchesRegex("FAILED\nRequest failed to complete:\n[^\n]*SSL certificate problem: "
                              "self[- ]signed certificate" +
@@ -561,7 +570,7 @@ TEST(ProxyTest, NoProxyCoversTheService) {
     env.emplace_back("https_proxy", proxy.URL());
     env.emplace_back("SSL_CERT_FILE", service.Certificate());
     std::size_t before = proxy.Requests().size();
-    ProcessResult result = Run(home, service.URL(), kList, env);
+    ProcessResult result = RunIn(home, service.URL(), kList, env);
     EXPECT_EQ(result.status, c.bypassed ? 0 : 1) << result.err;
     EXPECT_EQ(proxy.Requests().size() == before, c.bypassed);
   }
@@ -592,7 +601,7 @@ TEST(ProxyTest, TrustComesFromSslCertFileOrSslCertDir) {
     SCOPED_TRACE(c.name);
     PluginHost home;
     home.WriteHostConfig("", Token(3600), kRefreshSecret);
-    ProcessResult result = Run(home, service.URL(), kList, c.env);
+    ProcessResult result = RunIn(home, service.URL(), kList, c.env);
     EXPECT_EQ(result.status, c.trusted ? 0 : 1) << result.err;
     if (!c.trusted) EXPECT_THAT(result.err, HasSubstr("FAILED\nRequest failed to complete:\n"));
   }
