@@ -251,7 +251,7 @@ TEST(RefreshIAMTokenPair, ReplyTrickledForeverIsCutOff) {
     rest::testing::RawServer::ReadRequest(fd);
     rest::testing::RawServer::Write(fd,
                                     "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n{\"access_token\":\"");
-    while (!server.Stopping()) {
+    for (int i = 0; i < 300 && !server.Stopping(); ++i) {
       rest::testing::RawServer::Write(fd, "a");
       if (server.Hold(fd, std::chrono::milliseconds(100)) < std::chrono::milliseconds(100)) return;
     }
