@@ -167,7 +167,7 @@ TEST_F(HostileInputTest, CommandLineValues) {
        {200, "[]"}, 0, kListedNone, "", list + "%FF%FE"},
       {"invalid UTF-8 in a new configuration is refused before sending", kLogging,
        {"create", "--cluster", "c\xff", "--instance", "i"}, "", {}, 1, "Creating configuration...\n",
-       AllOf(StartsWith("FAILED\nInvalid JSON request: "), HasSubstr("invalid UTF-8 byte")), std::nullopt},
+       "FAILED\nThe value of flag '--cluster' is not valid UTF-8 text.\n\n", std::nullopt},
       {"a repeated text flag: the last value counts", kMonitoring,
        {"list", "--cluster", "first", "--cluster", "second"}, "", {200, "[]"}, 0, kListedNone, "",
        std::string(kBase) + "monitoring/getConfigs?cluster=second"},
@@ -197,40 +197,43 @@ TEST_F(HostileInputTest, RepliesOfTheWrongKindOrShape) {
   std::string deepObject;
   for (int i = 0; i < 100000; ++i) deepObject += R"({"a":)";
   deepObject += "1" + std::string(100000, '}');
-  const std::string oneEmpty =
-      "Listing configurations...\n\nOK\n"
-      "                       \n"
-      "Instance name:      -   \n"
-      "Instance ID:        -   \n"
-      "CRN:                -   \n"
-      "Agent Namespace:    -   \n"
-      "Private Endpoint:   false   \n"
-      "Discovered Agent:   false   \n";
+  const std::string kListing = "Listing configurations...\n\n";
+  auto Unexpected = [](const std::string& quoted) -> Matcher<const std::string&> {
+    return "FAILED\nUnexpected response from server. Status code: 200; body: \"" + quoted + "\"\n\n";
+  };
 
   std::vector<HostileCase> cases = {
-      // A 2xx reply that does not decode still counts as success.
-      {"a cut-off list", kLogging, listArgs, "", {200, R"([{"instanceName":"a")"}, 0, kListedNone, "", list},
-      {"a list that is an object", kLogging, listArgs, "", {200, R"({"instanceName":"a"})"}, 0, kListedNone, "",
+      // A whole 2xx reply that is not a list or a configuration is an error
+      // that says what came back; null is the empty value of both.
+      {"a cut-off list", kLogging, listArgs, "", {200, R"([{"instanceName":"a")"}, 1, kListing,
+       Unexpected(R"([{\"instanceName\":\"a\")"), list},
+      {"a list that is an object", kLogging, listArgs, "", {200, R"({"instanceName":"a"})"}, 1, kListing,
+       Unexpected(R"({\"instanceName\":\"a\"})"), list},
+      {"a list that is a string", kLogging, listArgs, "", {200, R"("a")"}, 1, kListing, Unexpected(R"(\"a\")"),
        list},
-      {"a list that is a string", kLogging, listArgs, "", {200, R"("a")"}, 0, kListedNone, "", list},
-      {"a list that is a number", kLogging, listArgs, "", {200, "42"}, 0, kListedNone, "", list},
+      {"a list that is a number", kLogging, listArgs, "", {200, "42"}, 1, kListing, Unexpected("42"), list},
       {"a list that is null", kLogging, listArgs, "", {200, "null"}, 0, kListedNone, "", list},
-      {"a configuration that is an array", kLogging, showArgs, "", {200, R"([{"instanceName":"a"}])"}, 0,
-       kShownNone, "", show},
-      {"a configuration that is a string", kLogging, showArgs, "", {200, R"("a")"}, 0, kShownNone, "", show},
-      {"a configuration that is a number", kLogging, showArgs, "", {200, "-1e999"}, 0, kShownNone, "", show},
+      {"a configuration that is an array", kLogging, showArgs, "", {200, R"([{"instanceName":"a"}])"}, 1, "",
+       Unexpected(R"([{\"instanceName\":\"a\"}])"), show},
+      {"a configuration that is a string", kLogging, showArgs, "", {200, R"("a")"}, 1, "", Unexpected(R"(\"a\")"),
+       show},
+      {"a configuration that is a number", kLogging, showArgs, "", {200, "-1e999"}, 1, "", Unexpected("-1e999"),
+       show},
       {"a configuration that is null", kLogging, showArgs, "", {200, "null"}, 0, kShownNone, "", show},
-      {"a list nested a hundred thousand deep, unclosed", kLogging, listArgs, "", {200, deepOpen}, 0, kListedNone,
-       "", list},
+      {"a list nested a hundred thousand deep, unclosed", kLogging, listArgs, "", {200, deepOpen}, 1, kListing,
+       Unexpected(std::string(80, '[') + "..."), list},
       // Decoding stops at 10,000 levels, as it does for any body that does not decode.
-      {"a list nested a hundred thousand deep", kLogging, listArgs, "", {200, deep}, 0, kListedNone, "", list},
-      // The one element is an array, so it decodes as an empty record.
-      {"a list nested ten thousand deep", kLogging, listArgs, "", {200, tenThousand}, 0, oneEmpty, "", list},
-      {"a configuration of objects nested a hundred thousand deep", kLogging, showArgs, "", {200, deepObject}, 0,
-       kShownNone, "", show},
+      {"a list nested a hundred thousand deep", kLogging, listArgs, "", {200, deep}, 1, kListing,
+       Unexpected(std::string(80, '[') + "..."), list},
+      // The one element is an array, not a configuration.
+      {"a list nested ten thousand deep", kLogging, listArgs, "", {200, tenThousand}, 1, kListing,
+       Unexpected(std::string(80, '[') + "..."), list},
+      {"a configuration of objects nested a hundred thousand deep", kLogging, showArgs, "", {200, deepObject}, 1,
+       "", StartsWith("FAILED\n" + std::string(R"(Unexpected response from server. Status code: 200; body: "{\"a\":{\"a\":)")), show},
       {"a configuration with every field of the wrong kind", kLogging, showArgs, "",
        {200, R"({"instanceName":["a"],"instanceId":{},"crn":1,"privateEndpoint":"yes","discoveredAgent":null})"},
-       0, kShownNone, "", show},
+       1, "", StartsWith("FAILED\n" + std::string(R"(Unexpected response from server. Status code: 200; body: "{\"instanceName\":)")),
+       show},
       // Error replies: the text says what came back.
       {"an error that is an array", kLogging, createArgs, "", {400, "[]"}, 1, "Creating configuration...\n",
        "FAILED\nError response from server. Status code: 400; message: []\n\n", create},
