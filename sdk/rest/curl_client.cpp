@@ -324,6 +324,213 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
   return 0;
 }
 
+// The transfer's own options: callbacks, protocols, trust, redirects and
+// time limits.
+void SetTransferOptions(CURL* easy, const TransportOptions& options, long long overall, Transfer& transfer,
+                        char* errorBuffer) {
+  Curl().easy_setopt(easy, CURLOPT_URL, transfer.request.URL.c_str());
+  Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+  Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  Curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  Curl().easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+  // A proxy's answer to CONNECT is the proxy's, not the service's: only the
+  // service's heads reach the header callback. A refused tunnel fails the
+  // transfer like a refused connection.
+  Curl().easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  SetTrust(easy);
+  Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.MaxRedirects != 0 ? 1L : 0L);
+  Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, options.MaxRedirects);
+  Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, LimitMs(options.ConnectTimeout));
+  Curl().easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+  long keepAlive = options.KeepAlive.count() > 0 ? SecondsAtLeastOne(options.KeepAlive) : 15L;
+  Curl().easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, keepAlive);
+  Curl().easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, keepAlive);
+  Curl().easy_setopt(easy, CURLOPT_EXPECT_100_TIMEOUT_MS,
+                     static_cast<long>(std::min<long long>(options.ExpectContinueTimeout.count(), INT_MAX)));
+  Curl().easy_setopt(
+      easy, CURLOPT_MAXAGE_CONN,
+      options.IdleConnTimeout.count() > 0 ? SecondsAtLeastOne(options.IdleConnTimeout) : long{INT_MAX});
+  Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(std::min<long long>(std::max(0LL, overall), INT_MAX)));
+
+  Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+  Curl().easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+  Curl().easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  Curl().easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnPrereq);
+  Curl().easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
+  Curl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  Curl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  Curl().easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+}
+
+void SetMethodAndBody(CURL* easy, Transfer& transfer) {
+  const HTTPRequest& request = transfer.request;
+  bool hasBody = request.Body.has_value() || request.BodyStream != nullptr;
+  const std::string& method = request.Method;
+  if (hasBody || method == "POST" || method == "PUT" || method == "PATCH") {
+    Curl().easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_off_t size = request.Body ? static_cast<curl_off_t>(request.Body->size()) : (hasBody ? -1 : 0);
+    Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
+    Curl().easy_setopt(easy, CURLOPT_READFUNCTION, OnRead);
+    Curl().easy_setopt(easy, CURLOPT_READDATA, &transfer);
+    Curl().easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnSeek);
+    Curl().easy_setopt(easy, CURLOPT_SEEKDATA, &transfer);
+    if (method != "POST") Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (method == "HEAD") {
+    Curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else {
+    Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    if (method != "GET") Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+}
+
+// The request's header lines as libcurl takes them; freed with the list.
+class HeaderLines {
+ public:
+  explicit HeaderLines(const Header& header) {
+    // "Name;" is libcurl's way to send an empty value.
+    for (const auto& [name, values] : header) {
+      for (const std::string& value : values) {
+        std::string line = name;
+        if (IsBlank(value)) {
+          line += ";";
+        } else {
+          line += ": ";
+          line += value;
+        }
+        Append(line);
+      }
+    }
+    // Expect and Accept are sent only when the caller asks for them.
+    if (!header.Values("Expect")) Append("Expect:");
+    if (!header.Values("Accept")) Append("Accept:");
+  }
+  ~HeaderLines() { Curl().slist_free_all(list_); }
+  HeaderLines(const HeaderLines&) = delete;
+  HeaderLines& operator=(const HeaderLines&) = delete;
+
+  curl_slist* get() const { return list_; }
+
+ private:
+  void Append(const std::string& line) {
+    if (curl_slist* next = Curl().slist_append(list_, line.c_str())) list_ = next;
+  }
+  curl_slist* list_ = nullptr;
+};
+
+// How the wait for one transfer ended.
+struct PollOutcome {
+  CURLcode result = CURLE_OK;
+  bool done = false;  // libcurl finished the transfer, with result
+  bool headerTimedOut = false;
+  bool bodyStalled = false;
+  std::string multiError;
+};
+
+// Drives the transfer until libcurl finishes it or one of three limits of
+// ours ends it: the wait for the head, a body that stops coming, and the
+// short grace for a body the handler no longer wants.
+PollOutcome Poll(CURLM* multi, CURL* easy, const TransportOptions& options, Transfer& transfer) {
+  PollOutcome outcome;
+  if (CURLMcode rc = Curl().multi_add_handle(multi, easy); rc != CURLM_OK) {
+    outcome.multiError = Curl().multi_strerror(rc);
+    return outcome;
+  }
+  bool graceUsed = false;
+  while (true) {
+    int running = 0;
+    if (CURLMcode rc = Curl().multi_perform(multi, &running); rc != CURLM_OK) {
+      outcome.multiError = Curl().multi_strerror(rc);
+      break;
+    }
+    int queued = 0;
+    while (CURLMsg* message = Curl().multi_info_read(multi, &queued)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+        outcome.result = message->data.result;
+        outcome.done = true;
+      }
+    }
+    if (outcome.done) break;
+    // The rest of the body is not wanted. A short grace lets a body that is
+    // already on its way finish, so the connection can be reused; after it
+    // the transfer stops rather than wait on the server.
+    int waitMs = 1000;
+    if (transfer.delivered && transfer.handler.Satisfied()) {
+      if (graceUsed) break;
+      graceUsed = true;
+      waitMs = 250;
+    }
+    // Shortens the wait to what is left of a limit counted from since;
+    // false once nothing is left.
+    auto within = [&waitMs](std::chrono::milliseconds limit, Clock::time_point since) {
+      auto left = std::min(limit, kLongestLimit) - (Clock::now() - since);
+      if (left <= Clock::duration::zero()) return false;
+      auto leftMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+      waitMs = static_cast<int>(std::min<long long>(waitMs, leftMs));
+      return true;
+    };
+    if (options.ResponseHeaderTimeout.count() > 0 && transfer.awaitingHead &&
+        !within(options.ResponseHeaderTimeout, transfer.lastWrite)) {
+      outcome.headerTimedOut = true;
+      break;
+    }
+    if (options.BodyStallTimeout.count() > 0 && transfer.delivered && !transfer.handler.Satisfied() &&
+        !within(options.BodyStallTimeout, transfer.lastBody)) {
+      outcome.bodyStalled = true;
+      break;
+    }
+    Curl().multi_poll(multi, nullptr, 0, waitMs, nullptr);
+  }
+  Curl().multi_remove_handle(multi, easy);
+  return outcome;
+}
+
+// The response as it ended: the URL and method after any redirect.
+Response Finished(CURL* easy, const HTTPRequest& request, Response response) {
+  char* url = nullptr;
+  if (Curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) response.URL = url;
+  char* effectiveMethod = nullptr;
+  if (Curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_METHOD, &effectiveMethod) == CURLE_OK && effectiveMethod) {
+    response.Method = effectiveMethod;
+  }
+  if (response.URL.empty()) response.URL = request.URL;
+  if (response.Method.empty()) response.Method = request.Method;
+  return response;
+}
+
+// Why a transfer that libcurl ended with an error failed before its head
+// arrived, in the words the layers above match on.
+struct FailureCause {
+  std::string text;
+  bool clientLayer = false;
+};
+
+FailureCause ClassifyFailure(CURL* easy, const HTTPRequest& request, CURLcode result,
+                             const std::string& cause, bool overallExceeded) {
+  long tunnelStatus = 0;
+  Curl().easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus);
+  if (tunnelStatus != 0 && (tunnelStatus < 200 || tunnelStatus > 299)) {
+    return {"proxy refused the connection: " + cause};
+  }
+  if (result == CURLE_OPERATION_TIMEDOUT) {
+    // libcurl counts the handshake into its connect time and reports no
+    // connect time while the handshake is under way; a local port tells that
+    // the TCP connection stood.
+    long localPort = 0;
+    curl_off_t handshaken = 0;
+    Curl().easy_getinfo(easy, CURLINFO_LOCAL_PORT, &localPort);
+    Curl().easy_getinfo(easy, CURLINFO_APPCONNECT_TIME_T, &handshaken);
+    bool tls = request.URL.rfind("https:", 0) == 0;
+    if (overallExceeded) return {"request canceled (client timeout exceeded): " + cause, true};
+    if (tls && localPort > 0 && handshaken == 0) return {"TLS handshake timeout", true};
+    return {cause};
+  }
+  if (result == CURLE_SEND_ERROR) return {"HTTP/1.x transport connection broken: " + cause, true};
+  return {cause};
+}
+
 }  // namespace
 
 TransportOptions TransportOptions::Uniform(std::chrono::seconds limit) {
@@ -380,171 +587,30 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
   if (Error err = CheckHeaderFields(request.Header)) return fail(err.Message());
 
   CURL* easy = handles_->easy;
-  CURLM* multi = handles_->multi;
   Curl().easy_reset(easy);
   Transfer transfer(request, handler, options_.MaxRedirects != 0);
   char errorBuffer[CURL_ERROR_SIZE] = {0};
-
-  Curl().easy_setopt(easy, CURLOPT_URL, request.URL.c_str());
-  Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-  Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  Curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  Curl().easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-  // A proxy's answer to CONNECT is the proxy's, not the service's: only the
-  // service's heads reach the header callback. A refused tunnel fails the
-  // transfer like a refused connection.
-  Curl().easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  SetTrust(easy);
-  Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options_.MaxRedirects != 0 ? 1L : 0L);
-  Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, options_.MaxRedirects);
-  Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, LimitMs(options_.ConnectTimeout));
-  Curl().easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-  long keepAlive = options_.KeepAlive.count() > 0 ? SecondsAtLeastOne(options_.KeepAlive) : 15L;
-  Curl().easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, keepAlive);
-  Curl().easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, keepAlive);
-  Curl().easy_setopt(easy, CURLOPT_EXPECT_100_TIMEOUT_MS,
-                     static_cast<long>(std::min<long long>(options_.ExpectContinueTimeout.count(), INT_MAX)));
-  Curl().easy_setopt(
-      easy, CURLOPT_MAXAGE_CONN,
-      options_.IdleConnTimeout.count() > 0 ? SecondsAtLeastOne(options_.IdleConnTimeout) : long{INT_MAX});
   long long overall = timeout_.load();
-  Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                     static_cast<long>(std::min<long long>(std::max(0LL, overall), INT_MAX)));
-
-  Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
-  Curl().easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-  Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
-  Curl().easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-  Curl().easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnPrereq);
-  Curl().easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
-  Curl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-  Curl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  Curl().easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
-
-  // Method and body.
-  bool hasBody = request.Body.has_value() || request.BodyStream != nullptr;
-  const std::string& method = request.Method;
-  if (hasBody || method == "POST" || method == "PUT" || method == "PATCH") {
-    Curl().easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_off_t size = request.Body ? static_cast<curl_off_t>(request.Body->size()) : (hasBody ? -1 : 0);
-    Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
-    Curl().easy_setopt(easy, CURLOPT_READFUNCTION, OnRead);
-    Curl().easy_setopt(easy, CURLOPT_READDATA, &transfer);
-    Curl().easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnSeek);
-    Curl().easy_setopt(easy, CURLOPT_SEEKDATA, &transfer);
-    if (method != "POST") Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-  } else if (method == "HEAD") {
-    Curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
-  } else {
-    Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    if (method != "GET") Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-  }
-
-  // Headers: "Name;" is libcurl's way to send an empty value. Expect is sent
-  // only when the caller asks for it.
-  curl_slist* headers = nullptr;
-  auto append = [&headers](const std::string& line) {
-    if (curl_slist* next = Curl().slist_append(headers, line.c_str())) headers = next;
-  };
-  for (const auto& [name, values] : request.Header) {
-    for (const std::string& value : values) {
-      std::string line = name;
-      if (IsBlank(value)) {
-        line += ";";
-      } else {
-        line += ": ";
-        line += value;
-      }
-      append(line);
-    }
-  }
-  if (!request.Header.Values("Expect")) append("Expect:");
-  if (!request.Header.Values("Accept")) append("Accept:");
-  Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  SetTransferOptions(easy, options_, overall, transfer, errorBuffer);
+  SetMethodAndBody(easy, transfer);
+  HeaderLines headers(request.Header);
+  Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
 
   Clock::time_point started = Clock::now();
-  CURLcode result = CURLE_OK;
-  bool done = false;
-  bool headerTimedOut = false;
-  bool bodyStalled = false;
-  bool graceUsed = false;
-  std::string multiError;
-  if (CURLMcode rc = Curl().multi_add_handle(multi, easy); rc != CURLM_OK) {
-    multiError = Curl().multi_strerror(rc);
-  } else {
-    while (true) {
-      int running = 0;
-      if (CURLMcode rc = Curl().multi_perform(multi, &running); rc != CURLM_OK) {
-        multiError = Curl().multi_strerror(rc);
-        break;
-      }
-      int queued = 0;
-      while (CURLMsg* message = Curl().multi_info_read(multi, &queued)) {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
-          result = message->data.result;
-          done = true;
-        }
-      }
-      if (done) break;
-      // The rest of the body is not wanted. A short grace lets a body that is
-      // already on its way finish, so the connection can be reused; after it
-      // the transfer stops rather than wait on the server.
-      int waitMs = 1000;
-      if (transfer.delivered && handler.Satisfied()) {
-        if (graceUsed) break;
-        graceUsed = true;
-        waitMs = 250;
-      }
-      // Shortens the wait to what is left of a limit counted from since;
-      // false once nothing is left.
-      auto within = [&waitMs](std::chrono::milliseconds limit, Clock::time_point since) {
-        auto left = std::min(limit, kLongestLimit) - (Clock::now() - since);
-        if (left <= Clock::duration::zero()) return false;
-        auto leftMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        waitMs = static_cast<int>(std::min<long long>(waitMs, leftMs));
-        return true;
-      };
-      if (options_.ResponseHeaderTimeout.count() > 0 && transfer.awaitingHead &&
-          !within(options_.ResponseHeaderTimeout, transfer.lastWrite)) {
-        headerTimedOut = true;
-        break;
-      }
-      if (options_.BodyStallTimeout.count() > 0 && transfer.delivered && !handler.Satisfied() &&
-          !within(options_.BodyStallTimeout, transfer.lastBody)) {
-        bodyStalled = true;
-        break;
-      }
-      Curl().multi_poll(multi, nullptr, 0, waitMs, nullptr);
-    }
-    Curl().multi_remove_handle(multi, easy);
-  }
-  Curl().slist_free_all(headers);
+  PollOutcome outcome = Poll(handles_->multi, easy, options_, transfer);
 
-  auto finish = [&](Response response) {
-    char* url = nullptr;
-    if (Curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) response.URL = url;
-    char* effectiveMethod = nullptr;
-    if (Curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_METHOD, &effectiveMethod) == CURLE_OK &&
-        effectiveMethod) {
-      response.Method = effectiveMethod;
-    }
-    if (response.URL.empty()) response.URL = request.URL;
-    if (response.Method.empty()) response.Method = request.Method;
-    return response;
-  };
-
-  if (!multiError.empty()) return fail(multiError);
-  if (headerTimedOut) return fail("timeout awaiting response headers", true);
-  if (bodyStalled) {
+  if (!outcome.multiError.empty()) return fail(outcome.multiError);
+  if (outcome.headerTimedOut) return fail("timeout awaiting response headers", true);
+  if (outcome.bodyStalled) {
     handler.OnBodyError(Error::New("timeout awaiting more of the response body"));
-    return Reply{finish(transfer.head), {}};
+    return Reply{Finished(easy, request, transfer.head), {}};
   }
-  if (!done) return Reply{finish(transfer.head), {}};  // stopped early on purpose
+  if (!outcome.done) return Reply{Finished(easy, request, transfer.head), {}};  // stopped early on purpose
+  CURLcode result = outcome.result;
   if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.handlerStopped)) {
     if (!transfer.delivered && transfer.blockComplete) transfer.Deliver();
     if (!transfer.delivered) return fail("server closed the connection without a response");
-    return Reply{finish(transfer.head), {}};
+    return Reply{Finished(easy, request, transfer.head), {}};
   }
   if (transfer.readError) return fail(transfer.readError.Message());
   std::string cause = errorBuffer[0] != '\0' ? std::string(errorBuffer) : Curl().easy_strerror(result);
@@ -557,34 +623,10 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
   if (transfer.delivered) {
     if (overallExceeded) cause = "client timeout exceeded while reading the response body";
     handler.OnBodyError(Error::New(cause));
-    return Reply{finish(transfer.head), {}};
+    return Reply{Finished(easy, request, transfer.head), {}};
   }
-  bool clientLayer = false;
-  long tunnelStatus = 0;
-  Curl().easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus);
-  if (tunnelStatus != 0 && (tunnelStatus < 200 || tunnelStatus > 299)) {
-    cause = "proxy refused the connection: " + cause;
-  } else if (result == CURLE_OPERATION_TIMEDOUT) {
-    // libcurl counts the handshake into its connect time and reports no
-    // connect time while the handshake is under way; a local port tells that
-    // the TCP connection stood.
-    long localPort = 0;
-    curl_off_t handshaken = 0;
-    Curl().easy_getinfo(easy, CURLINFO_LOCAL_PORT, &localPort);
-    Curl().easy_getinfo(easy, CURLINFO_APPCONNECT_TIME_T, &handshaken);
-    bool tls = request.URL.rfind("https:", 0) == 0;
-    if (overallExceeded) {
-      cause = "request canceled (client timeout exceeded): " + cause;
-      clientLayer = true;
-    } else if (tls && localPort > 0 && handshaken == 0) {
-      cause = "TLS handshake timeout";
-      clientLayer = true;
-    }
-  } else if (result == CURLE_SEND_ERROR) {
-    cause = "HTTP/1.x transport connection broken: " + cause;
-    clientLayer = true;
-  }
-  return fail(cause, clientLayer);
+  FailureCause failure = ClassifyFailure(easy, request, result, cause, overallExceeded);
+  return fail(std::move(failure.text), failure.clientLayer);
 }
 
 std::shared_ptr<CurlHTTPClient> DefaultHTTPClient() {
