@@ -8,6 +8,7 @@
 #include "cli/app.h"
 #include "cli/help.h"
 #include "cli/text.h"
+#include "plugin/commands/output_format.h"
 #include "plugin/commands/tree.h"
 #include "plugin/commands/usage.h"
 #include "plugin/commands/utils.h"
@@ -111,7 +112,10 @@ void DromPlugin::run(std::shared_ptr<sdk::plugin::PluginContext> context,
   init(context);
   if (!options_.ui) options_.ui = sdk::terminal::NewStdUI();
   sdk::terminal::UI& ui = *options_.ui;
-  if (options_.checkPluginVersion) options_.checkPluginVersion(*context, ui);
+  std::vector<std::string> words = FrameworkWords(context->CommandNamespace(), args);
+  // The notice would break a script's JSON on standard output; it waits for a
+  // command without --output json.
+  if (options_.checkPluginVersion && !commands::MayAskForJSON(words)) options_.checkPluginVersion(*context, ui);
 
   cli::App app;
   app.Name = context->CLIName() + " " + settings::kPluginNamespace;
@@ -128,7 +132,7 @@ void DromPlugin::run(std::shared_ptr<sdk::plugin::PluginContext> context,
   app.ErrWriter = &Err();
   app.ExitHook = [this](int code) { exit(code); };
 
-  sdk::Error error = app.Run(FrameworkWords(context->CommandNamespace(), args));
+  sdk::Error error = app.Run(words);
   if (!error) return;
   ui.Failed("%s", error.Message());
   if (const auto* usage = error.As<commands::UsageError>()) {

@@ -155,7 +155,7 @@ TEST_F(DromPluginTest, ExitStatuses) {
 
 TEST_F(DromPluginTest, UsageErrorPrintsTheCommandHelp) {
   EXPECT_EQ(Run("nv logging config", {"list"}), 2);
-  EXPECT_THAT(out_.str(), HasSubstr("        skyrun nv logging config list --cluster CLUSTER\n"));
+  EXPECT_THAT(out_.str(), HasSubstr("        skyrun nv logging config list --cluster CLUSTER [--output OUTPUT]\n"));
 }
 
 TEST_F(DromPluginTest, RecoveryGuard) {

@@ -109,7 +109,7 @@ cli::Command RegisterShowCommand(const std::string& category) {
                ? T("Show the details of an existing Sysdig monitoring configuration for a cluster.")
                : T("Show the details of an existing LogDNA logging configuration for a cluster."),
            actions::Show);
-  command.Flags = {flags.Cluster, Instance(category), flags.Host};
+  command.Flags = {flags.Cluster, Instance(category), flags.Host, flags.Output};
   return command;
 }
 
@@ -120,7 +120,7 @@ cli::Command RegisterListCommand(const std::string& category) {
                                           : T("List existing LogDNA logging configurations for a cluster."),
            actions::List);
   command.Aliases = {"ls"};
-  command.Flags = {models::Flags().Cluster, models::Flags().Host};
+  command.Flags = {models::Flags().Cluster, models::Flags().Host, models::Flags().Output};
   return command;
 }
 

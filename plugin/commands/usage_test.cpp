@@ -219,8 +219,8 @@ TEST_F(PreparedTreeTest, UsageLinesOfEveryLeaf) {
       {"monitoring config create",
        "skyrun nv monitoring config create --cluster CLUSTER --instance INSTANCE [--private-endpoint] "
        "[--sysdig-access-key KEY]"},
-      {"logging config show", "skyrun nv logging config show --cluster CLUSTER --instance INSTANCE"},
-      {"logging config list", "skyrun nv logging config list --cluster CLUSTER"},
+      {"logging config show", "skyrun nv logging config show --cluster CLUSTER --instance INSTANCE [--output OUTPUT]"},
+      {"logging config list", "skyrun nv logging config list --cluster CLUSTER [--output OUTPUT]"},
       {"logging config delete",
        "skyrun nv logging config delete --cluster CLUSTER --instance INSTANCE [--force]"},
       {"logging config replace",

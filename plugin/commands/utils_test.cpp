@@ -110,10 +110,11 @@ TEST_F(UtilsTest, UsageErrorPrintsTheRunningCommandsHelp) {
             "        list - List existing LogDNA logging configurations for a cluster.\n"
             "\n"
             "USAGE:\n"
-            "        skyrun nv logging config list --cluster CLUSTER\n"
+            "        skyrun nv logging config list --cluster CLUSTER [--output OUTPUT]\n"
             "    \n"
             "PARAMETERS:\n"
             "    --cluster value  Specify the name or ID of the cluster that you want to use.\n"
+            "    --output value   Specify json to print the result as one JSON document for scripts.\n"
             "\n");
 }
 

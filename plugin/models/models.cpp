@@ -74,6 +74,7 @@ void Reload() {
                              "your cluster's configuration."));
   s.flags.Host =
       Text("host", T("Specify the Tamsor Cloud Kubernetes Service API endpoint that you want to use."), true);
+  s.flags.Output = Text("output", T("Specify json to print the result as one JSON document for scripts."));
   s.rendered = true;
 }
 

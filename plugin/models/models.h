@@ -27,7 +27,8 @@ struct SharedFlags {
   cli::FlagPtr PrivateEndpoint;
   cli::FlagPtr Force;  // "force, f"
   cli::FlagPtr NewInstance;
-  cli::FlagPtr Host;  // hidden
+  cli::FlagPtr Host;    // hidden
+  cli::FlagPtr Output;  // "output": json for scripts, text when absent
 };
 
 // Renders the texts and rebuilds the flag definitions with the current

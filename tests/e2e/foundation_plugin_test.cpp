@@ -80,10 +80,11 @@ const char kListHelp[] =
     "        list - List existing LogDNA logging configurations for a cluster.\n"
     "\n"
     "USAGE:\n"
-    "        skyrun nv logging config list --cluster CLUSTER\n"
+    "        skyrun nv logging config list --cluster CLUSTER [--output OUTPUT]\n"
     "    \n"
     "PARAMETERS:\n"
     "    --cluster value  Specify the name or ID of the cluster that you want to use.\n"
+    "    --output value   Specify json to print the result as one JSON document for scripts.\n"
     "\n";
 
 const char kDeleteHelp[] =
@@ -124,7 +125,7 @@ TEST_F(PluginTest, MetadataWritesOneReadableLine) {
     EXPECT_THAT(r.out,
                 HasSubstr(" {Namespace:nv logging config Name:list Alias: Aliases:[ls] Description:List "
                           "existing LogDNA logging configurations for a cluster. Usage:skyrun nv logging "
-                          "config list --cluster CLUSTER Flags:[{Name:cluster Description:Specify the name "
+                          "config list --cluster CLUSTER [--output OUTPUT] Flags:[{Name:cluster Description:Specify the name "
                           "or ID of the cluster that you want to use. HasValue:true Hidden:false} "));
     EXPECT_THAT(r.out,
                 ::testing::EndsWith(
@@ -146,7 +147,7 @@ TEST_F(PluginTest, CompletionCandidates) {
       {{"monitoring", "config"}, "enable\ncreate\nshow\nlist\nls\ndelete\nreplace\n"},
       {{"logging", "config", "enable"}, "private-endpoint\npublic-endpoint\n"},
       {{"logging", "config", "list"}, ""},
-      {{"logging", "config", "list", "--"}, "--cluster\n--host\n"},
+      {{"logging", "config", "list", "--"}, "--cluster\n--host\n--output\n"},
       {{"monitoring", "config", "delete", "-"}, "--cluster\n--instance\n--host\n--force\n-f\n"},
       {{"monitoring", "config", "delete", "-f", "--c"}, "--cluster\n"},
       {{"monitoring", "config", "delete", "--cluster", "c1", "--"}, "--instance\n--host\n--force\n"},

@@ -1,6 +1,8 @@
 #include "plugin/commands/action_support.h"
 #include "plugin/commands/actions.h"
+#include "plugin/commands/list/config_json.h"
 #include "plugin/commands/list/config_view.h"
+#include "plugin/commands/output_format.h"
 #include "plugin/i18n/i18n.h"
 #include "sdk/trace/trace.h"
 
@@ -12,13 +14,21 @@ sdk::Error List(cli::Context& context) {
   ActionContext action = StartAction(context);
   auto cluster = RequiredCluster(context);
   if (!cluster.ok()) return cluster.error();
+  auto format = ReadOutputFormat(context);
+  if (!format.ok()) return format.error();
+  // A script reads standard output whole: the document and nothing else.
+  const bool json = *format == OutputFormat::kJSON;
   trace.Printf("cluster=%s \n", *cluster);
-  action.ui.Say(plugin::i18n::T("Listing configurations...\n"));
+  if (!json) action.ui.Say(plugin::i18n::T("Listing configurations...\n"));
   trace.Print(context.String("host"));
 
   resources::NorvaneEndpoint endpoint = Endpoint(context);
   auto configs = endpoint.ListConfig(action.serviceType, *cluster);
   if (!configs.ok()) return configs.error();
+  if (json) {
+    action.ui.Say(ConfigsJSON(*configs));
+    return {};
+  }
   action.ui.Ok();
   if (configs->size() > 1) {
     PrintConfigTable(action.ui, *configs);

@@ -1,6 +1,8 @@
 #include "plugin/commands/action_support.h"
 #include "plugin/commands/actions.h"
+#include "plugin/commands/list/config_json.h"
 #include "plugin/commands/list/config_view.h"
+#include "plugin/commands/output_format.h"
 #include "plugin/i18n/i18n.h"
 #include "sdk/trace/trace.h"
 
@@ -15,13 +17,21 @@ sdk::Error Show(cli::Context& context) {
   if (!cluster.ok()) return cluster.error();
   auto instance = RequiredInstance(context);
   if (!instance.ok()) return instance.error();
+  auto format = ReadOutputFormat(context);
+  if (!format.ok()) return format.error();
   trace.Printf("serviceType=%s, cluster=%s instance=%s \n", action.serviceType, *cluster, *instance);
 
   resources::NorvaneEndpoint endpoint = Endpoint(context);
   auto config = endpoint.ShowConfig(action.serviceType, *cluster, *instance);
   if (!config.ok()) return config.error();
+  // A reply without an instance name means there is none, in both forms.
+  const bool found = !config->InstanceName.empty();
+  if (*format == OutputFormat::kJSON) {
+    action.ui.Say(ConfigJSON(found ? &*config : nullptr));
+    return {};
+  }
   action.ui.Ok();
-  if (!config->InstanceName.empty()) {
+  if (found) {
     PrintConfigDetails(action.ui, *config);
   } else {
     action.ui.Say(plugin::i18n::T("No configurations were found."));

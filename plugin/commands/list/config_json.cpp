@@ -1,0 +1,58 @@
+#include "plugin/commands/list/config_json.h"
+
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace plugin::commands {
+namespace {
+
+using Document = nlohmann::ordered_json;
+
+// The members the tables show and the two other names a script may need,
+// under their wire names; never the agent key.
+Document Object(const model::ObsConfig& config) {
+  return Document{{"instanceName", config.InstanceName},     {"instanceId", config.InstanceID},
+                  {"crn", config.Crn},                       {"agentNamespace", config.AgentNamespace},
+                  {"privateEndpoint", config.PrivateEndpoint}, {"discoveredAgent", config.DiscoveredAgent},
+                  {"namespace", config.Namespace},           {"daemonsetName", config.DaemonsetName}};
+}
+
+// Valid UTF-8 whatever the service sent (a bad sequence becomes U+FFFD), C0
+// controls escaped by the library; DEL and the C1 controls, which the library
+// leaves raw and a terminal may act on, escaped here. They occur only inside
+// strings, and in well-formed UTF-8 0xC2 followed by 0x80-0x9F is always one.
+std::string Text(const Document& document) {
+  std::string raw = document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  std::string out;
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    auto byte = static_cast<unsigned char>(raw[i]);
+    unsigned control = 0;
+    if (byte == 0x7F) {
+      control = byte;
+    } else if (byte == 0xC2 && i + 1 < raw.size() && static_cast<unsigned char>(raw[i + 1]) < 0xA0) {
+      control = static_cast<unsigned char>(raw[++i]);
+    } else {
+      out += raw[i];
+      continue;
+    }
+    constexpr std::string_view kHex = "0123456789abcdef";
+    out += "\\u00";
+    out += kHex[control >> 4];
+    out += kHex[control & 0xF];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ConfigsJSON(const model::ObsConfigs& configs) {
+  Document array = Document::array();
+  for (const model::ObsConfig& config : configs) array.push_back(Object(config));
+  return Text(array);
+}
+
+std::string ConfigJSON(const model::ObsConfig* config) { return config ? Text(Object(*config)) : "null"; }
+
+}  // namespace plugin::commands

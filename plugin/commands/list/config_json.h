@@ -1,0 +1,16 @@
+// list and show for scripts: configurations as one JSON document, the same in
+// every locale.
+#pragma once
+
+#include <string>
+
+#include "model/config.h"
+
+namespace plugin::commands {
+
+// An array with one object per configuration, in the order given.
+std::string ConfigsJSON(const model::ObsConfigs& configs);
+// One configuration as an object; null when there is none.
+std::string ConfigJSON(const model::ObsConfig* config);
+
+}  // namespace plugin::commands

@@ -1,0 +1,26 @@
+// How list and show write their result: text for people, or, with
+// "--output json", one JSON document for scripts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/context.h"
+#include "sdk/errors/error.h"
+
+namespace plugin::commands {
+
+enum class OutputFormat { kText, kJSON };
+
+// Text when --output is absent, JSON for "json"; any other value, the empty
+// one included, is a usage error naming the accepted value.
+sdk::Result<OutputFormat> ReadOutputFormat(cli::Context& context);
+
+// Whether the words, before the framework parses them, may ask for JSON
+// output. It answers true whenever the framework could read "json" as the
+// value of --output from them (and for a few word lists it would not), so
+// output that must stay off standard output in JSON mode is held back
+// whenever that mode is possible.
+bool MayAskForJSON(const std::vector<std::string>& words);
+
+}  // namespace plugin::commands
