@@ -231,8 +231,8 @@ TEST_F(OutputJSONTest, HostileServiceTextsRoundTripAsValidJSON) {
   ExpectJq(result, R"(.[0][0].instanceName == "q\"uote\\back\u0001\u001b[31m\u007f\u009bend")");
   ExpectJq(result, R"(.[0][0].instanceId == "\r\n\t")");
 
-  // Raw bytes that are not UTF-8: whatever of the reply the decoder keeps,
-  // the output stays one valid document, such bytes replaced.
+  // A reply holding bytes that are not UTF-8 is not JSON: the command fails
+  // and standard output stays empty, so a script never reads half a document.
   const std::pair<std::vector<std::string>, std::string> raws[] = {
       {{"list", "--cluster", "c1", "--output", "json"}, "[{\"instanceName\":\"n\",\"crn\":\"crn:\xff\xfe\"}]"},
       {{"show", "--cluster", "c1", "--instance", "n", "--output", "json"},
@@ -242,12 +242,10 @@ TEST_F(OutputJSONTest, HostileServiceTextsRoundTripAsValidJSON) {
     SCOPED_TRACE(args[0]);
     Reply(200, reply);
     ProcessResult raw = Run(kLogging, args);
-    EXPECT_EQ(raw.status, 0);
-    EXPECT_EQ(FirstTerminalControl(raw.out), std::string::npos) << raw.out;
-    Json kept = Document(raw);
-    for (const Json& config : kept.is_array() ? kept : Json::array({kept})) {
-      if (!config.is_null()) EXPECT_EQ(config["crn"], "crn:\xef\xbf\xbd\xef\xbf\xbd");
-    }
+    EXPECT_EQ(raw.status, 1);
+    EXPECT_EQ(raw.out, "");
+    EXPECT_THAT(raw.err, StartsWith("FAILED\n"));
+    EXPECT_EQ(FirstTerminalControl(raw.err), std::string::npos) << raw.err;
   }
 }
 
