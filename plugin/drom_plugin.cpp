@@ -111,7 +111,12 @@ void DromPlugin::run(std::shared_ptr<sdk::plugin::PluginContext> context,
   init(context);
   if (!options_.ui) options_.ui = sdk::terminal::NewStdUI();
   sdk::terminal::UI& ui = *options_.ui;
-  if (options_.checkPluginVersion) options_.checkPluginVersion(*context, ui);
+  // A completion request prints candidates only, and at once.
+  const bool completing = !args.empty() && args.back() == cli::kCompletionMarker;
+  if (options_.checkPluginVersion && !completing) {
+    options_.checkPluginVersion(*context, ui);
+    for (const std::string& notice : context->TakeNotices()) Err() << notice << std::flush;
+  }
 
   cli::App app;
   app.Name = context->CLIName() + " " + settings::kPluginNamespace;

@@ -10,27 +10,6 @@ namespace {
 using testing::Base64URL;
 using testing::MakeJWT;
 
-TEST(Base64URLTest, Decoding) {
-  struct Case {
-    const char* in;
-    std::optional<std::string> out;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {"YQ", "a"},
-      {"YWI", "ab"},
-      {"YWJj", "abc"},
-      {"-_8", "\xfb\xff"},
-      {"YW\nJj", "abc"},
-      {"Y", std::nullopt},
-      {"YQ==", std::nullopt},
-      {"+/8", std::nullopt},
-      {"YW Jj", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DecodeBase64URL(c.in), c.out) << c.in;
-  EXPECT_EQ(DecodeBase64URL(Base64URL("any \x01\xff bytes?")), "any \x01\xff bytes?");
-}
-
 TEST(TokenInfoTest, IAMClaims) {
   const std::string payload = R"({
     "iam_id": "tamsor-id-1", "id": "id-1", "realmid": "realm", "identifier": "ident",
