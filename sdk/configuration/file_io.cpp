@@ -72,7 +72,8 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return;
   const std::string prefix = TemporaryPrefix(base);
-  const std::time_t oldest = std::time(nullptr) - static_cast<std::time_t>(kStaleTemporaryAge.count());
+  const std::time_t oldest =
+      std::time(nullptr) - static_cast<std::time_t>(std::chrono::seconds(kStaleTemporaryAge).count());
   while (const dirent* entry = ::readdir(d)) {
     const std::string_view name = entry->d_name;
     // mkostemp fills in exactly six characters.

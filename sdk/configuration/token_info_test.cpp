@@ -78,6 +78,11 @@ TEST(TokenInfoTest, UndecodableTokensGiveEmptyClaims) {
   const std::string badAccount = MakeJWT(R"({"email":"a@b","account":{"valid":"yes"}})");
   EXPECT_EQ(NewIAMTokenInfo(badAccount).UserEmail, "");
   EXPECT_EQ(NewUAATokenInfo(badAccount).Email, "a@b");
+  // null claims are absent, not of the wrong kind: the others stay.
+  const std::string nulls = MakeJWT(R"({"email":"a@b","name":null,"exp":null,"iat":null,"account":null})");
+  EXPECT_EQ(NewIAMTokenInfo(nulls).UserEmail, "a@b");
+  EXPECT_TRUE(NewIAMTokenInfo(nulls).Expiry.IsZero());
+  EXPECT_EQ(NewUAATokenInfo(nulls).Email, "a@b");
   // The signature part is never looked at.
   EXPECT_EQ(NewIAMTokenInfo(header + "." + Base64URL(good) + ".").UserEmail, "ada@example.com");
   EXPECT_EQ(NewIAMTokenInfo(header + "." + Base64URL(good) + ".x.y").UserEmail, "ada@example.com");
