@@ -113,9 +113,14 @@ void DromPlugin::run(std::shared_ptr<sdk::plugin::PluginContext> context,
   if (!options_.ui) options_.ui = sdk::terminal::NewStdUI();
   sdk::terminal::UI& ui = *options_.ui;
   std::vector<std::string> words = FrameworkWords(context->CommandNamespace(), args);
-  // The notice would break a script's JSON on standard output; it waits for a
-  // command without --output json.
-  if (options_.checkPluginVersion && !commands::MayAskForJSON(words)) options_.checkPluginVersion(*context, ui);
+  // A completion request prints candidates only, and at once. The notice
+  // would break a script's JSON on standard output; it waits for a command
+  // without --output json.
+  const bool completing = !args.empty() && args.back() == cli::kCompletionMarker;
+  if (options_.checkPluginVersion && !completing && !commands::MayAskForJSON(words)) {
+    options_.checkPluginVersion(*context, ui);
+    for (const std::string& notice : context->TakeNotices()) Err() << notice << std::flush;
+  }
 
   cli::App app;
   app.Name = context->CLIName() + " " + settings::kPluginNamespace;

@@ -112,6 +112,30 @@ TEST_F(DromPluginTest, SuccessReturnsWithoutExit) {
   EXPECT_THAT(uiErr_.str(), IsEmpty());
 }
 
+// Files the update check set aside are told about after it, on standard error.
+TEST_F(DromPluginTest, NoticesOfTheUpdateCheckFollowIt) {
+  const std::string notice = "Could not read /x/config.json as a JSON object; kept it as /x/c and wrote a new one.\n";
+  context_->notices = {notice};
+  EXPECT_EQ(Run("nv", {"help"}), -1);
+  EXPECT_EQ(versionChecks_, 1);
+  EXPECT_EQ(err_.str(), notice);
+  EXPECT_TRUE(context_->notices.empty());
+}
+
+// A completion request prints candidates only: the update check would put
+// its notice among them, use it up, and stall every TAB on a slow listing.
+TEST_F(DromPluginTest, CompletionRequestSkipsTheUpdateCheck) {
+  std::vector<std::string> saved = cli::ProcessArgs();
+  cli::ProcessArgs() = {"norvane-service", "logging", cli::kCompletionMarker};
+  context_->notices = {"a notice\n"};
+  const int status = Run("nv", {"logging", cli::kCompletionMarker});
+  cli::ProcessArgs() = saved;
+  EXPECT_TRUE(status == -1 || status == 0) << status;
+  EXPECT_EQ(versionChecks_, 0);
+  EXPECT_EQ(out_.str(), "config\nagent\n");
+  EXPECT_EQ(err_.str(), "");
+}
+
 TEST_F(DromPluginTest, ApplicationNameFollowsTheHostName) {
   context_->cliName = "myhost";
   EXPECT_EQ(Run("nv", {}), -1);

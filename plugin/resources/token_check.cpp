@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "plugin/resources/endpoint.h"
-#include "sdk/authentication/base64.h"
+#include "sdk/format/base64url.h"
 #include "sdk/rest/json.h"
 #include "sdk/trace/trace.h"
 
@@ -13,8 +13,8 @@ namespace plugin::resources {
 namespace {
 
 std::optional<nlohmann::json> DecodeSegment(const std::string& segment) {
-  auto bytes = sdk::authentication::Base64URLDecode(segment);
-  if (!bytes.ok()) return std::nullopt;
+  std::optional<std::string> bytes = sdk::DecodeBase64URL(segment);
+  if (!bytes) return std::nullopt;
   try {
     return nlohmann::json::parse(*bytes);
   } catch (const nlohmann::json::exception&) {

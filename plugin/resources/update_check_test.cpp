@@ -154,5 +154,42 @@ TEST_F(UpdateCheckTest, UnreachableRepositoryCostsNoMessage) {
   EXPECT_TRUE(context.config.values.empty());
 }
 
+// Each successful read clears the informed time: a version found newer by a
+// new read is announced even when a notice was shown within six hours.
+TEST_F(UpdateCheckTest, SuccessfulReadClearsTheInformedTime) {
+  const std::string notice = "\nPlugin version 1.0.62 is now available. To update run: skyrun plugin update nv\n\n";
+  context.config.values = {{"latest-prod-version", "1.0.61"},
+                           {"latest-prod-version-checked", Ago(7 * 3600)},
+                           {"latest-prod-version-informed", Ago(3600)}};
+  Listing(R"([{"version":"1.0.62","updated":"x"}])");
+  EXPECT_EQ(Check(), notice);
+  EXPECT_EQ(server.Requests().size(), 1u);
+
+  // A read finding nothing newer leaves the informed time empty.
+  context.config.values = {{"latest-prod-version-informed", Ago(3600)}};
+  Listing(R"([{"version":"1.0.61","updated":"x"}])");
+  EXPECT_EQ(Check(), "");
+  EXPECT_TRUE(context.config.values.count("latest-prod-version-informed"));
+  EXPECT_EQ(Store("latest-prod-version-informed"), "");
+
+  // A failed read changes nothing: the recent notice still counts.
+  const std::string informed = Ago(3600);
+  context.config.values = {{"latest-prod-version-informed", informed}};
+  server.Reply({503, "", "text/plain"});
+  EXPECT_EQ(Check(), "");
+  EXPECT_EQ(Store("latest-prod-version-informed"), informed);
+}
+
+TEST_F(UpdateCheckTest, ListingThatNeverAnswersIsCutOffAfterThreeSeconds) {
+  sdk::rest::testing::RawServer silent([](int fd, sdk::rest::testing::RawServer& self) { self.Hold(fd); });
+  env.Set("TARN_PLUGIN_REPO_ENDPOINT", silent.URL());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Check(), "");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 2.9);
+  EXPECT_LT(seconds, 6.0);  // the server holds on for a minute
+  EXPECT_TRUE(context.config.values.empty());
+}
+
 }  // namespace
 }  // namespace plugin::resources

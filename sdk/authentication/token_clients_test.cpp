@@ -25,15 +25,10 @@ rest::Client TestRestClient() {
   return client;
 }
 
-TEST(Base64, EncodeAndURLDecode) {
+TEST(Base64, Encode) {
   const std::pair<std::string, std::string> encode[] = {
       {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"sr:sr", "c3I6c3I="}, {"\xff\xfe", "//4="}};
   for (const auto& [in, want] : encode) EXPECT_EQ(Base64Encode(in), want) << in;
-  EXPECT_EQ(*Base64URLDecode("__4"), "\xff\xfe");
-  EXPECT_EQ(*Base64URLDecode("__4="), "\xff\xfe");
-  EXPECT_EQ(*Base64URLDecode("eyJhbGciOiJIUzI1NiJ9"), "{\"alg\":\"HS256\"}");
-  EXPECT_FALSE(Base64URLDecode("//4=").ok());  // standard alphabet
-  EXPECT_FALSE(Base64URLDecode("abcde").ok());
 }
 
 TEST(TokenRequest, FormValues) {

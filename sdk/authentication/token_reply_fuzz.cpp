@@ -7,12 +7,14 @@
 // whose text can be made, never a crash.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "fuzz/reply_transport.h"
 #include "fuzz/support.h"
-#include "sdk/authentication/base64.h"
 #include "sdk/authentication/iam_client.h"
 #include "sdk/authentication/uaa_client.h"
+#include "sdk/format/base64url.h"
 
 namespace {
 
@@ -58,14 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default:
       break;
   }
-  sdk::Result<std::string> decoded = auth::Base64URLDecode(scripted.body);
-  if (decoded.ok()) {
+  if (std::optional<std::string> decoded = sdk::DecodeBase64URL(scripted.body)) {
     // Every 4 characters give 3 bytes, a partial group one byte fewer than its characters.
-    std::string_view text = scripted.body;
-    while (!text.empty() && text.back() == '=') text.remove_suffix(1);
-    Check(decoded->size() == text.size() * 6 / 8, "base64url decoding gave the wrong number of bytes");
-  } else {
-    Show(decoded.error());
+    Check(decoded->size() == scripted.body.size() * 6 / 8, "base64url decoding gave the wrong number of bytes");
   }
   return 0;
 }

@@ -45,7 +45,7 @@ void ThroughRepository(std::string_view bytes) {
   (void)repo->UserEmail();
 
   // A token write (the pair of a refresh) keeps every other member as read.
-  cf.SetUAATokens(cf.UAAToken() + "x", cf.UAARefreshToken() + "x");
+  cf.ReplaceUAATokens(cf.UAARefreshToken(), cf.UAAToken() + "x", cf.UAARefreshToken() + "x");
   CheckWritten(saved, kFile, "a token write left a file that does not decode");
   // Full writes.
   cf.SetOrganization(cf.CurrentOrganization());

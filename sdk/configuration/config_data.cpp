@@ -85,20 +85,11 @@ Error RawData::Unmarshal(std::string_view bytes) {
   return {};
 }
 
-void RawData::Put(const std::string& key, const std::string& value) {
-  map_[key] = value;
-  put_.insert(key);
-}
+void RawData::Put(const std::string& key, const std::string& value) { map_[key] = value; }
 
-Error RawData::Refresh(std::string_view bytes) {
-  Result<nlohmann::json> value = ParseObject(bytes);
-  if (!value.ok()) return value.error();
-  nlohmann::json current = AsRaw(std::move(value).value());
-  for (const std::string& key : put_) {
-    if (map_.contains(key)) current[key] = map_[key];
-  }
-  map_ = std::move(current);
-  return {};
+std::string RawData::Text(const std::string& key) const {
+  auto it = map_.find(key);
+  return it != map_.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 Result<ordered_json> VexaConfigData::ToJSON() const {
@@ -182,9 +173,15 @@ Error VexaConfigData::Unmarshal(std::string_view bytes) {
   UpdateCheckInterval = std::chrono::nanoseconds(check);
   UpdateRetryCheckInterval = std::chrono::nanoseconds(retry);
   UpdateNotificationInterval = std::chrono::nanoseconds(notify);
-  if (!r.ok()) return Error::New("the host configuration holds a value of an unexpected kind");
+  // A member in a form this record does not take (a newer host may write
+  // one) is only not read: the file stays the host's, and raw keeps it.
   raw.Map() = AsRaw(std::move(value).value());
   return {};
+}
+
+void VexaConfigData::TakeTokens() {
+  IAMToken = raw.Text("IAMToken");
+  IAMRefreshToken = raw.Text("IAMRefreshToken");
 }
 
 Error VexaConfigData::PrepareFullWrite() {
@@ -264,13 +261,17 @@ Error CFConfigData::Unmarshal(std::string_view bytes) {
       .PluginRepos("PluginRepos", PluginRepos)
       .String("MinCLIVersion", MinCLIVersion)
       .String("MinRecommendedCLIVersion", MinRecommendedCLIVersion);
-  if (!r.ok()) return Error::New("the Cloud Foundry configuration holds a value of an unexpected kind");
   if (ConfigVersion != kConfigVersion) {
     *this = CFConfigData{};
     return Error::New("the Cloud Foundry configuration has another format version");
   }
   raw.Map() = AsRaw(std::move(value).value());
   return {};
+}
+
+void CFConfigData::TakeTokens() {
+  AccessToken = raw.Text("AccessToken");
+  RefreshToken = raw.Text("RefreshToken");
 }
 
 Error CFConfigData::PrepareFullWrite() {

@@ -34,17 +34,16 @@ class RawData final : public DataInterface {
   const nlohmann::json& Map() const { return map_; }
   // Keys in ascending byte order.
   Result<std::string> Marshal() override;
+  // Takes every member of the file. Content that is not a JSON object (or
+  // null) changes nothing and is an error.
   Error Unmarshal(std::string_view bytes) override;
 
-  // Sets a member that this process has written: Refresh keeps its value.
   void Put(const std::string& key, const std::string& value);
-  // Takes every member of the file as it is now, except those put here.
-  // Content that is not a JSON object changes nothing and is an error.
-  Error Refresh(std::string_view bytes);
+  // The member as a text; empty when absent or of another kind.
+  std::string Text(const std::string& key) const;
 
  private:
   nlohmann::json map_ = nlohmann::json::object();
-  std::set<std::string> put_;
 };
 
 // The host configuration file ("config.json").
@@ -82,10 +81,14 @@ struct VexaConfigData final : DataInterface {
   // Members in declaration order. Fails for a time outside years 0..9999.
   Result<nlohmann::ordered_json> ToJSON() const;
   Result<std::string> Marshal() override;
-  // Reads the record, then (when that succeeded) the same object into raw.
+  // Reads every member that it can into the record, skipping only those
+  // of another form, and the whole object into raw. Fails only on content
+  // that is not a JSON object (or null).
   Error Unmarshal(std::string_view bytes) override;
   // Before a full write: stamps SDKVersion and rebuilds raw from the record.
   Error PrepareFullWrite();
+  // The two IAM tokens as raw holds them, after raw took in the file anew.
+  void TakeTokens();
 };
 
 // The Cloud Foundry configuration file (".cf/config.json").
@@ -127,6 +130,8 @@ struct CFConfigData final : DataInterface {
   Error Unmarshal(std::string_view bytes) override;
   // Before a full write: rebuilds raw from the record.
   Error PrepareFullWrite();
+  // The two UAA tokens as raw holds them, after raw took in the file anew.
+  void TakeTokens();
 };
 
 }  // namespace sdk::configuration

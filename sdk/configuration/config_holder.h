@@ -14,7 +14,8 @@ namespace sdk::configuration {
 
 using ErrorHandler = std::function<void(const Error&)>;
 
-// Data is a record with PrepareFullWrite() and a RawData member raw.
+// Data is a record with PrepareFullWrite(), TakeTokens() and a RawData
+// member raw.
 template <class Data>
 class ConfigHolder {
  public:
@@ -39,17 +40,23 @@ class ConfigHolder {
     if (err) Report(err);
   }
 
-  // Changes tokens: their fields and raw entries (put with RawData::Put),
-  // then writes raw over the file as it is now, so every other key keeps the
-  // value it has, also one that another process wrote after the load.
+  // Changes tokens over the file as it is now. When another process wrote
+  // the file since, raw takes it in (every other key keeps the value it has
+  // there) and the record's tokens follow it; then change(record) puts its
+  // tokens into the record and raw (RawData::Put), or declines by answering
+  // false, and nothing is written. Answers whether the tokens were saved.
   template <class F>
-  void WriteToken(F&& change) {
+  bool WriteToken(F&& change) {
     std::unique_lock lock(mutex_);
     EnsureLoaded();
-    change(data_);
-    Error err = persistor_->Update(data_.raw,
-                                   [this](std::string_view current) { return data_.raw.Refresh(current); });
+    bool applied = false;
+    Error err = persistor_->Update(data_.raw, [&](bool changed) {
+      if (changed) data_.TakeTokens();
+      applied = change(data_);
+      return applied;
+    });
     if (err) Report(err);
+    return applied && !err;
   }
 
  private:

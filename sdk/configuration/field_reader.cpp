@@ -3,6 +3,19 @@
 #include <limits>
 
 namespace sdk::configuration {
+namespace {
+
+// A whole number within 64 bits.
+std::optional<std::int64_t> AsInt(const nlohmann::json& m) {
+  if (m.is_number_integer() && !m.is_number_unsigned()) return m.get<std::int64_t>();
+  if (m.is_number_unsigned() &&
+      m.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    return static_cast<std::int64_t>(m.get<std::uint64_t>());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 FieldReader::FieldReader(const nlohmann::json& value) {
   if (value.is_object()) {
@@ -13,7 +26,7 @@ FieldReader::FieldReader(const nlohmann::json& value) {
 }
 
 const nlohmann::json* FieldReader::Member(const char* key) {
-  if (!ok_ || object_ == nullptr) return nullptr;
+  if (object_ == nullptr) return nullptr;
   auto it = object_->find(key);
   if (it == object_->end() || it->is_null()) return nullptr;
   return &*it;
@@ -43,11 +56,8 @@ FieldReader& FieldReader::Bool(const char* key, bool& out) {
 
 FieldReader& FieldReader::Int(const char* key, std::int64_t& out) {
   if (const nlohmann::json* m = Member(key)) {
-    if (m->is_number_integer() && !m->is_number_unsigned()) {
-      out = m->get<std::int64_t>();
-    } else if (m->is_number_unsigned() &&
-               m->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      out = static_cast<std::int64_t>(m->get<std::uint64_t>());
+    if (std::optional<std::int64_t> v = AsInt(*m)) {
+      out = *v;
     } else {
       ok_ = false;
     }
@@ -82,15 +92,18 @@ FieldReader& FieldReader::Time(const char* key, Timestamp& out) {
 }
 
 FieldReader& FieldReader::UnixSeconds(const char* key, Timestamp& out) {
-  std::int64_t seconds = 0;
-  const bool present = Member(key) != nullptr;
-  Int(key, seconds);
-  if (present && ok_) out = Timestamp::FromUnixLocal(seconds);
+  if (const nlohmann::json* m = Member(key)) {
+    if (std::optional<std::int64_t> v = AsInt(*m)) {
+      out = Timestamp::FromUnixLocal(*v);
+    } else {
+      ok_ = false;
+    }
+  }
   return *this;
 }
 
 FieldReader& FieldReader::PluginRepos(const char* key, std::optional<std::vector<PluginRepo>>& out) {
-  if (!ok_ || object_ == nullptr) return *this;
+  if (object_ == nullptr) return *this;
   auto it = object_->find(key);
   if (it == object_->end()) return *this;
   if (it->is_null()) {

@@ -1,6 +1,8 @@
 // Reads the members of a decoded JSON object into typed fields. A missing or
-// null member leaves its field alone; a member of the wrong kind stops the
-// reading, so the fields read before it keep their new values.
+// null member leaves its field alone. A member of the wrong kind leaves its
+// field alone too and is noted (ok() turns false), and the reading goes on:
+// a caller that keeps what it can (a host file) loses only that member, one
+// that must be all or nothing (token claims) checks ok().
 #pragma once
 
 #include <cstdint>
@@ -28,7 +30,8 @@ class FieldReader {
   FieldReader& Time(const char* key, Timestamp& out);
   // Whole seconds since the epoch, as a local time.
   FieldReader& UnixSeconds(const char* key, Timestamp& out);
-  // Null empties the list (none); an array replaces it.
+  // Null empties the list (none); an array replaces it. One element of the
+  // wrong kind makes the whole member odd.
   FieldReader& PluginRepos(const char* key, std::optional<std::vector<PluginRepo>>& out);
   // A nested object read into an existing record by fill(reader).
   template <class F>
@@ -36,7 +39,7 @@ class FieldReader {
     if (const nlohmann::json* m = Member(key)) {
       FieldReader nested(*m);
       fill(nested);
-      ok_ = nested.ok();
+      if (!nested.ok()) ok_ = false;
     }
     return *this;
   }

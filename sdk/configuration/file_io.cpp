@@ -1,5 +1,6 @@
 #include "sdk/configuration/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 namespace sdk::configuration {
 namespace {
@@ -36,6 +38,52 @@ Error WriteAll(int fd, const std::string& bytes, const std::string& path) {
     done += static_cast<std::size_t>(n);
   }
   return {};
+}
+
+std::string TemporaryPrefix(const std::string& base) { return "." + base + ".tmp-"; }
+
+// Without a temporary file: written over from the start, cut to length,
+// synced. A reader may see it half-written; better than no write at all.
+Error RewriteInPlace(const std::string& target, const std::string& bytes) {
+  // Non-blocking so that a FIFO swapped in meanwhile cannot hang us.
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return MakePathError("open", target, errno);
+  auto fail = [&](Error err) {
+    ::close(fd);
+    return err;
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(MakePathError("stat", target, errno));
+  if (!S_ISREG(st.st_mode)) return fail(MakePathError("open", target, EINVAL));
+  if (Error err = WriteAll(fd, bytes, target)) return fail(err);
+  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return fail(MakePathError("truncate", target, errno));
+  if (::fsync(fd) != 0) return fail(MakePathError("sync", target, errno));
+  if (::close(fd) != 0) return MakePathError("close", target, errno);
+  return {};
+}
+
+// Removes the temporary files of base in dir that writers killed between
+// creating and renaming them left behind (each may hold a token pair). A
+// live writer holds its file for one small write and one sync; even a disk
+// stalled as long as the kernel's hung-task warning (two minutes) lets that
+// end well within kStaleTemporaryAge, so an older file has no writer left.
+// One from the future (a clock set back) is left alone.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  const std::string prefix = TemporaryPrefix(base);
+  const std::time_t oldest =
+      std::time(nullptr) - static_cast<std::time_t>(std::chrono::seconds(kStaleTemporaryAge).count());
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string_view name = entry->d_name;
+    // mkostemp fills in exactly six characters.
+    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (st.st_mtime >= oldest) continue;
+    (void)::unlinkat(::dirfd(d), entry->d_name, 0);
+  }
+  ::closedir(d);
 }
 
 void SyncDirectory(const std::string& dir) {
@@ -161,30 +209,38 @@ Error WriteFileAtomically(const std::string& path, const std::string& bytes, mod
     mode = old.st_mode & 07777;
   }
 
-  std::string tmp = dir + "/." + BaseName(target) + ".tmp-XXXXXX";
+  const std::string prefix = dir + "/" + TemporaryPrefix(BaseName(target));
+  std::string tmp = prefix + "XXXXXX";
   const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return MakePathError("open", path, errno);
+  if (fd < 0) {
+    const int err = errno;
+    // A directory the user may not write can still hold a file they may:
+    // then the file is rewritten where it is.
+    if ((err == EACCES || err == EPERM) && existed && S_ISREG(old.st_mode)) return RewriteInPlace(target, bytes);
+    return MakePathError("createtemp", prefix + "*", err);
+  }
 
   auto fail = [&](Error err) {
     ::close(fd);
     ::unlink(tmp.c_str());
     return err;
   };
-  if (::fchmod(fd, mode) != 0) return fail(MakePathError("chmod", path, errno));
+  if (::fchmod(fd, mode) != 0) return fail(MakePathError("chmod", tmp, errno));
   if (existed && ::geteuid() == 0) (void)::fchown(fd, old.st_uid, old.st_gid);  // keep a user's file theirs
-  if (Error err = WriteAll(fd, bytes, path)) return fail(err);
-  if (::fsync(fd) != 0) return fail(MakePathError("sync", path, errno));
+  if (Error err = WriteAll(fd, bytes, tmp)) return fail(err);
+  if (::fsync(fd) != 0) return fail(MakePathError("sync", tmp, errno));
   if (::close(fd) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());
-    return MakePathError("close", path, err);
+    return MakePathError("close", tmp, err);
   }
   if (::rename(tmp.c_str(), target.c_str()) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());
-    return MakePathError("rename", path, err);
+    return MakePathError("rename", tmp + " " + target, err);
   }
   SyncDirectory(dir);
+  RemoveStaleTemporaries(dir, BaseName(target));
   return {};
 }
 

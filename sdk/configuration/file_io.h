@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -50,9 +51,17 @@ ReadOutcome ReadWholeFile(const std::string& path, std::size_t maxBytes);
 // result may not exist.
 std::string ResolveSymlinks(const std::string& path);
 
-// Writes bytes to a temporary file beside the link target of path, syncs it,
-// gives it the old file's mode (newMode for a new file) and renames it over
-// the target, then syncs the directory.
+// Temporary files of a writer that died are removed by a later write once
+// they are this old (file_io.cpp says why).
+inline constexpr std::chrono::minutes kStaleTemporaryAge{10};
+
+// Writes bytes to a temporary file beside the link target of path
+// (".<name>.tmp-XXXXXX"), syncs it, gives it the old file's mode (newMode
+// for a new file) and renames it over the target, then syncs the directory
+// and removes stale temporary files of the same name there. When the
+// directory refuses a new file but the target exists, the target is
+// rewritten in place instead. An error names the path that failed: the
+// temporary file, the directory's pattern or the target.
 Error WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t newMode = 0600);
 
 // Renames the link target of path to "<target>.corrupt-<UTC time>" (with a

@@ -62,7 +62,7 @@ void ThroughRepository(std::string_view bytes) {
   }
 
   // A token write (the pair of a refresh) keeps every other member as read.
-  repo->SetIAMTokens(repo->IAMToken() + "x", repo->IAMRefreshToken() + "x");
+  repo->ReplaceIAMTokens(repo->IAMRefreshToken(), repo->IAMToken() + "x", repo->IAMRefreshToken() + "x");
   CheckWritten(saved, kFile, "a token write left a file that does not decode");
   // A full write.
   if (!repo->PluginRepos().empty()) repo->UnsetPluginRepo(repo->PluginRepos().front().Name);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "sdk/format/json_string.h"
+
 namespace sdk::configuration {
 namespace {
 
@@ -26,56 +28,6 @@ bool WithinDepth(std::string_view text) {
     }
   }
   return true;
-}
-
-void AppendString(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-          if (c < 0x20) {
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-          } else {
-            out += static_cast<char>(c);
-          }
-      }
-      ++i;
-      continue;
-    }
-    // Copy a well-formed UTF-8 sequence; replace a broken byte with U+FFFD.
-    // 0xF5..0xFF never start a sequence (they would go beyond U+10FFFF).
-    std::size_t len = c >= 0xF5 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    bool valid = len != 0 && i + len <= s.size();
-    for (std::size_t k = 1; valid && k < len; ++k) {
-      valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-    }
-    if (valid && len >= 3) {
-      const auto c1 = static_cast<unsigned char>(s[i + 1]);
-      if (c == 0xE0 && c1 < 0xA0) valid = false;   // overlong
-      if (c == 0xED && c1 > 0x9F) valid = false;   // surrogate
-      if (c == 0xF0 && c1 < 0x90) valid = false;   // overlong
-      if (c == 0xF4 && c1 > 0x8F) valid = false;   // beyond U+10FFFF
-    }
-    if (!valid) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    out.append(s.substr(i, len));
-    i += len;
-  }
-  out += '"';
 }
 
 // Shortest digits that read back as the same double; exponent form only for
@@ -115,7 +67,7 @@ bool Append(std::string& out, const J& value, int depth) {
     case nlohmann::json::value_t::number_float:
       return AppendDouble(out, value.template get<double>());
     case nlohmann::json::value_t::string:
-      AppendString(out, value.template get_ref<const std::string&>());
+      sdk::AppendJSONString(out, value.template get_ref<const std::string&>());
       return true;
     case nlohmann::json::value_t::binary:
       return false;
@@ -148,7 +100,7 @@ bool Append(std::string& out, const J& value, int depth) {
         if (!first) out += ",\n";
         first = false;
         out.append(static_cast<std::size_t>(depth + 1) * 2, ' ');
-        AppendString(out, key);
+        sdk::AppendJSONString(out, key);
         out += ": ";
         if (!Append(out, member, depth + 1)) return false;
       }

@@ -7,6 +7,8 @@
 #include "sdk/configuration/file_io.h"
 #include "sdk/configuration/file_lock.h"
 #include "sdk/configuration/paths.h"
+#include "sdk/i18n/i18n.h"
+#include "sdk/terminal/printable.h"
 
 namespace sdk::configuration {
 namespace {
@@ -26,15 +28,22 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void WarnOnStderr(const std::string& text) {
+void NotifyOnStderr(const MovedAside& moved) {
+  const std::string text = MovedAsideNotice(moved);
   std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
 }
 
 }  // namespace
 
-DiskPersistor::DiskPersistor(std::string path, Warn warn)
-    : path_(std::move(path)), warn_(warn ? std::move(warn) : Warn(WarnOnStderr)) {}
+std::string MovedAsideNotice(const MovedAside& moved) {
+  return i18n::T("Could not read {{.Path}} as a JSON object; kept it as {{.Aside}} and wrote a new one.",
+                 {{"Path", terminal::Printable(moved.path)}, {"Aside", terminal::Printable(moved.aside)}}) +
+         "\n";
+}
+
+DiskPersistor::DiskPersistor(std::string path, Notify notify)
+    : path_(std::move(path)), notify_(notify ? std::move(notify) : Notify(NotifyOnStderr)) {}
 
 bool DiskPersistor::Exists() { return FileExists(path_); }
 
@@ -63,18 +72,33 @@ Error DiskPersistor::Save(DataInterface& data) {
     Result<std::string> aside = MoveAside(path_);
     if (!aside.ok()) return aside.error();
     keepOld_ = false;
-    warn_("Could not read " + path_ + "; kept it as " + aside.value() + " and wrote a new one.\n");
+    notify_(MovedAside{path_, aside.value()});
   }
   return Write(data);
 }
 
-Error DiskPersistor::Update(DataInterface& data, const Refresh& refresh) {
+Error DiskPersistor::Update(DataInterface& data, const Prepare& prepare) {
   FileLock lock(path_);
   ReadOutcome read = ReadWholeFile(path_, kMaxConfigFileBytes);
+  bool changed = false;
   if (read.status == ReadStatus::kOk && read.bytes != known_) {
-    // A file that decodes now is no longer one to keep aside.
-    if (!refresh(read.bytes)) keepOld_ = false;
+    changed = true;
+    if (IsBlank(read.bytes)) {
+      (void)data.Unmarshal("{}");
+      keepOld_ = false;
+    } else {
+      // Content that is no record now is set aside by the save.
+      keepOld_ = static_cast<bool>(data.Unmarshal(read.bytes));
+    }
+    known_ = std::move(read.bytes);
+  } else if (read.status == ReadStatus::kMissing && known_) {
+    // Removed since: nothing is stored any more.
+    changed = true;
+    (void)data.Unmarshal("{}");
+    keepOld_ = false;
+    known_.reset();
   }
+  if (!prepare(changed)) return {};
   return Save(data);
 }
 

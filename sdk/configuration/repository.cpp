@@ -46,6 +46,30 @@ void PutToken(Data& d, std::string Data::*field, const char* key, const std::str
   d.raw.Put(key, value);
 }
 
+// A refresh must not undo what happened to the file while it was in flight:
+// its pair is written only over the refresh token it was obtained with.
+template <class Data>
+StoredTokens ReplacePair(ConfigHolder<Data>& holder, std::string Data::*tokenField, const char* tokenKey,
+                         std::string Data::*refreshField, const char* refreshKey, const std::string& sent,
+                         const std::string& token, const std::string& refreshToken) {
+  StoredTokens stored;
+  stored.written = holder.WriteToken([&](Data& d) {
+    if (d.*refreshField != sent) {
+      stored.token = d.*tokenField;
+      stored.refreshToken = d.*refreshField;
+      return false;
+    }
+    PutToken(d, tokenField, tokenKey, token);
+    PutToken(d, refreshField, refreshKey, refreshToken);
+    return true;
+  });
+  if (stored.written) {
+    stored.token = token;
+    stored.refreshToken = refreshToken;
+  }
+  return stored;
+}
+
 class CFConfigView final : public CFConfig {
  public:
   CFConfigView(CFHolder& cf, HostHolder& host) : cf_(cf), host_(host) {}
@@ -81,11 +105,10 @@ class CFConfigView final : public CFConfig {
   void SetSpace(const SpaceFields& v) override { Set(&CFConfigData::SpaceFields, v); }
   void SetUAAToken(const std::string& v) override { SetToken(&CFConfigData::AccessToken, "AccessToken", v); }
   void SetUAARefreshToken(const std::string& v) override { SetToken(&CFConfigData::RefreshToken, "RefreshToken", v); }
-  void SetUAATokens(const std::string& token, const std::string& refreshToken) override {
-    cf_.WriteToken([&](CFConfigData& d) {
-      PutToken(d, &CFConfigData::AccessToken, "AccessToken", token);
-      PutToken(d, &CFConfigData::RefreshToken, "RefreshToken", refreshToken);
-    });
+  StoredTokens ReplaceUAATokens(const std::string& sentRefreshToken, const std::string& token,
+                                const std::string& refreshToken) override {
+    return ReplacePair(cf_, &CFConfigData::AccessToken, "AccessToken", &CFConfigData::RefreshToken, "RefreshToken",
+                       sentRefreshToken, token, refreshToken);
   }
 
   bool HasAPIEndpoint() override {
@@ -149,7 +172,10 @@ class CFConfigView final : public CFConfig {
     cf_.Write([&](CFConfigData& d) { d.*field = value; });
   }
   void SetToken(std::string CFConfigData::*field, const char* key, const std::string& value) {
-    cf_.WriteToken([&](CFConfigData& d) { PutToken(d, field, key, value); });
+    cf_.WriteToken([&](CFConfigData& d) {
+      PutToken(d, field, key, value);
+      return true;
+    });
   }
 
   CFHolder& cf_;
@@ -247,11 +273,10 @@ class Repository final : public ReadWriter {
   void SetIAMRefreshToken(const std::string& v) override {
     SetToken(&VexaConfigData::IAMRefreshToken, "IAMRefreshToken", v);
   }
-  void SetIAMTokens(const std::string& token, const std::string& refreshToken) override {
-    host_.WriteToken([&](VexaConfigData& d) {
-      PutToken(d, &VexaConfigData::IAMToken, "IAMToken", token);
-      PutToken(d, &VexaConfigData::IAMRefreshToken, "IAMRefreshToken", refreshToken);
-    });
+  StoredTokens ReplaceIAMTokens(const std::string& sentRefreshToken, const std::string& token,
+                                const std::string& refreshToken) override {
+    return ReplacePair(host_, &VexaConfigData::IAMToken, "IAMToken", &VexaConfigData::IAMRefreshToken,
+                       "IAMRefreshToken", sentRefreshToken, token, refreshToken);
   }
 
   Region CurrentRegion() override {
@@ -351,7 +376,10 @@ class Repository final : public ReadWriter {
     host_.Write([&](VexaConfigData& d) { d.*field = value; });
   }
   void SetToken(std::string VexaConfigData::*field, const char* key, const std::string& value) {
-    host_.WriteToken([&](VexaConfigData& d) { PutToken(d, field, key, value); });
+    host_.WriteToken([&](VexaConfigData& d) {
+      PutToken(d, field, key, value);
+      return true;
+    });
   }
 
   HostHolder host_;

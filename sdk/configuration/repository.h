@@ -17,6 +17,13 @@
 
 namespace sdk::configuration {
 
+// The token pair in a configuration file after a refresh offered its new pair.
+struct StoredTokens {
+  bool written = false;  // false: the file no longer held the refresh token sent
+  std::string token;
+  std::string refreshToken;
+};
+
 // The Cloud Foundry side of the repository.
 class CFConfig {
  public:
@@ -53,9 +60,13 @@ class CFConfig {
   virtual void SetSpace(const SpaceFields& space) = 0;
   virtual void SetUAAToken(const std::string& token) = 0;
   virtual void SetUAARefreshToken(const std::string& token) = 0;
-  // Both tokens of a refresh in one write, so the file never holds a pair
-  // that does not match.
-  virtual void SetUAATokens(const std::string& token, const std::string& refreshToken) = 0;
+  // The pair a refresh obtained with sentRefreshToken, both tokens in one
+  // write so that the file never holds a pair that does not match. Under the
+  // file's lock: when the file no longer holds sentRefreshToken (the user
+  // logged out or in as someone else meanwhile), nothing is written and the
+  // record takes the pair the file holds now.
+  virtual StoredTokens ReplaceUAATokens(const std::string& sentRefreshToken, const std::string& token,
+                                        const std::string& refreshToken) = 0;
 
   virtual bool HasAPIEndpoint() = 0;  // APIVersion and Target both set
   virtual bool HasTargetedOrganization() = 0;
@@ -125,9 +136,9 @@ class ReadWriter {
   // Token writes: only this key changes in the file.
   virtual void SetIAMToken(const std::string& token) = 0;
   virtual void SetIAMRefreshToken(const std::string& token) = 0;
-  // Both tokens of a refresh in one write, so the file never holds a pair
-  // that does not match.
-  virtual void SetIAMTokens(const std::string& token, const std::string& refreshToken) = 0;
+  // The pair of a refresh, as CFConfig::ReplaceUAATokens.
+  virtual StoredTokens ReplaceIAMTokens(const std::string& sentRefreshToken, const std::string& token,
+                                        const std::string& refreshToken) = 0;
 
   virtual Region CurrentRegion() = 0;
   virtual void SetRegion(const Region& region) = 0;

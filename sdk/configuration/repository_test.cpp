@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "sdk/configuration/config_data.h"
+#include "sdk/configuration/json_text.h"
 #include "sdk/configuration/test_support.h"
 
 namespace sdk::configuration {
@@ -163,7 +164,7 @@ std::vector<std::string> HostFieldOrder() {
 class RepositoryTest : public ::testing::Test {
  protected:
   std::shared_ptr<ReadWriter> Open(CFDefaults defaults = {}) {
-    auto warn = [this](const std::string& w) { warnings.push_back(w); };
+    auto warn = [this](const MovedAside& m) { warnings.push_back(MovedAsideNotice(m)); };
     return NewCoreConfigFromPersistor(std::make_unique<DiskPersistor>(cfPath, warn),
                                       std::make_unique<DiskPersistor>(hostPath, warn),
                                       [this](const Error& e) { errors.push_back(e.Message()); }, defaults);
@@ -583,7 +584,7 @@ TEST_F(RepositoryTest, CFGettersSettersAndTokens) {
   EXPECT_EQ(file["AccessToken"], "bearer new");
   EXPECT_EQ(file["RefreshToken"], "rt2");
   EXPECT_TRUE(cf.IsLoggedIn());
-  cf.SetUAATokens("bearer pair", "rt3");
+  EXPECT_TRUE(cf.ReplaceUAATokens("rt2", "bearer pair", "rt3").written);
   file = CF();
   EXPECT_EQ(file["FutureKey"], json::array({true}));
   EXPECT_EQ(file["AccessToken"], "bearer pair");
@@ -650,30 +651,54 @@ TEST_F(RepositoryTest, CustomCFDefaults) {
   EXPECT_EQ(file["PluginRepos"], json::array({{{"Name", "Repo"}, {"URL", "https://repo.example"}}}));
 }
 
-// Content that does not decode is left alone by the load; the first write
-// moves it aside, so nothing the user had is lost.
-TEST_F(RepositoryTest, BadHostFiles) {
+// The host file belongs to the host, which may be newer than this record. A
+// refresh writes its token pair into the file as it stands: a member the
+// record does not take is skipped when reading (and only that member), and
+// kept in the file. Only content that is no JSON object at all is moved
+// aside, so that nothing the user had is lost; a new file then holds the pair.
+TEST_F(RepositoryTest, HostFilesAndWhatARefreshKeeps) {
   struct Case {
     const char* name;
     std::string content;
-    bool keptAside;              // moved aside before the first write
-    std::string api;             // what decoded before the failure
+    bool movedAside;
+    // What the record reads.
+    std::string api, region, sdkVersion, accountName;
   };
+  const std::string staging = "https://api.stage.tamsor.example";
   const Case cases[] = {
-      {"empty", "", false, ""},
-      {"blank", " \n\t", false, ""},
-      {"truncated", R"({"Locale": "fr_FR", "IAMToken": "Bea)", true, ""},
-      {"array", R"(["Locale"])", true, ""},
-      {"string", R"("Locale")", true, ""},
-      {"number", "42", true, ""},
-      {"wrong member type", R"({"Locale": "fr_FR", "IAMToken": 5, "APIEndpoint": "a"})", true, "a"},
-      {"bad time", R"({"APIEndpoint": "b", "LoginAt": "yesterday"})", true, "b"},
-      {"fraction for an integer", R"({"APIEndpoint": "c", "HTTPTimeout": 1.5})", true, "c"},
-      {"negative duration fits", R"({"APIEndpoint": "d", "UpdateCheckInterval": -1, "Trace": 1})", true, "d"},
-      {"broken UTF-8", "{\"Locale\": \"\xff\"}", true, ""},
-      {"too deep", "{\"Locale\": \"x\", \"k\": " + std::string(600, '[') + std::string(600, ']') + "}", true, ""},
-      {"trailing garbage", R"({"Locale": "x"} trailing)", true, ""},
-      {"binary", std::string("\0\x01\x02\x03", 4), true, ""},
+      {"valid",
+       R"({"APIEndpoint": "https://api.stage.tamsor.example", "Region": "eu-de", "Account": {"GUID": "g", "Name": "acc"},
+           "LoginAt": "2024-05-01T10:00:00+02:00", "IAMRefreshToken": "old-r", "SDKVersion": "0.4.0", "FutureKey": [1, {"a": null}]})",
+       false, staging, "eu-de", "0.4.0", "acc"},
+      {"login time not RFC 3339 before every other member",
+       R"({"LoginAt": "yesterday", "APIEndpoint": "https://api.stage.tamsor.example", "Region": "eu-de",
+           "Account": {"GUID": "g", "Name": "acc"}, "SDKVersion": "0.4.0"})",
+       false, staging, "eu-de", "0.4.0", "acc"},
+      {"number where a text is expected",
+       R"({"Region": 42, "APIEndpoint": "https://api.stage.tamsor.example", "SDKVersion": "0.4.0", "Trace": 1})",
+       false, staging, "", "0.4.0", ""},
+      {"odd member inside the account",
+       R"({"Account": {"GUID": 7, "Name": "acc", "Owner": false}, "Region": "eu-de", "SDKVersion": "0.4.0"})",
+       false, "", "eu-de", "0.4.0", "acc"},
+      {"fraction for an integer, text for a boolean, odd repository list",
+       R"({"HTTPTimeout": 1.5, "SSLDisabled": "yes", "PluginRepos": [{"Name": "r", "URL": 5}], "Region": "eu-de"})",
+       false, "", "eu-de", "", ""},
+      {"null members read as absent",
+       R"({"Region": null, "SSLDisabled": null, "HTTPTimeout": null, "Account": null, "PluginRepos": null,
+           "APIEndpoint": "https://api.stage.tamsor.example", "IAMToken": null, "SDKVersion": "0.4.0"})",
+       false, staging, "", "0.4.0", ""},
+      {"empty", "", false, "", "", "", ""},
+      {"blank", " \n\t", false, "", "", "", ""},
+      {"null", "null", false, "", "", "", ""},
+      {"truncated", R"({"Region": "eu-de", "IAMToken": "Bea)", true, "", "", "", ""},
+      {"array", R"(["Region"])", true, "", "", "", ""},
+      {"string", R"("Region")", true, "", "", "", ""},
+      {"number", "42", true, "", "", "", ""},
+      {"broken UTF-8", "{\"Region\": \"\xff\"}", true, "", "", "", ""},
+      {"too deep", "{\"Region\": \"x\", \"k\": " + std::string(600, '[') + std::string(600, ']') + "}", true, "", "",
+       "", ""},
+      {"trailing garbage", R"({"Region": "x"} trailing)", true, "", "", "", ""},
+      {"binary", std::string("\0\x01\x02\x03", 4), true, "", "", "", ""},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(dir);
@@ -681,34 +706,38 @@ TEST_F(RepositoryTest, BadHostFiles) {
     WriteFile(hostPath, c.content);
     auto repo = Open();
     EXPECT_EQ(repo->APIEndpoint(), c.api) << c.name;
-    EXPECT_EQ(repo->Locale(), "") << c.name;
+    EXPECT_EQ(repo->CurrentRegion().Name, c.region) << c.name;
+    EXPECT_EQ(repo->SDKVersion(), c.sdkVersion) << c.name;
+    EXPECT_EQ(repo->CurrentAccount().Name, c.accountName) << c.name;
     EXPECT_EQ(ReadFile(hostPath), c.content) << c.name << ": the load must not touch the file";
 
-    repo->SetIAMToken("Bearer t");
-    EXPECT_EQ(Host(), (json{{"IAMToken", "Bearer t"}})) << c.name;
+    // The pair of a refresh.
+    EXPECT_TRUE(repo->ReplaceIAMTokens(repo->IAMRefreshToken(), "Bearer t", "r").written) << c.name;
+    json want = json::object();
+    if (!c.movedAside) {
+      std::optional<json> before = ParseJSON(c.content);
+      if (before && before->is_object()) want = *before;
+    }
+    want["IAMToken"] = "Bearer t";
+    want["IAMRefreshToken"] = "r";
+    EXPECT_EQ(Host(), want) << c.name << ": every other member is kept as it was";
     const std::vector<std::string> left = Leftovers();
-    if (c.keptAside) {
+    if (c.movedAside) {
       ASSERT_EQ(left.size(), 1u) << c.name;
       EXPECT_EQ(ReadFile(dir + "/" + left[0]), c.content) << c.name;
-      EXPECT_EQ(warnings.size(), 1u) << c.name;
+      ASSERT_EQ(warnings.size(), 1u) << c.name;
+      EXPECT_EQ(warnings[0], "Could not read " + hostPath + " as a JSON object; kept it as " + dir + "/" + left[0] +
+                                 " and wrote a new one.\n");
     } else {
       EXPECT_TRUE(left.empty()) << c.name;
       EXPECT_TRUE(warnings.empty()) << c.name;
     }
     // Later writes replace our own file: no second copy, no second notice.
-    repo->SetIAMRefreshToken("r");
+    repo->SetIAMRefreshToken("r2");
     EXPECT_EQ(Leftovers().size(), left.size()) << c.name;
-    EXPECT_EQ(warnings.size(), c.keptAside ? 1u : 0u) << c.name;
+    EXPECT_EQ(warnings.size(), c.movedAside ? 1u : 0u) << c.name;
   }
   EXPECT_TRUE(errors.empty());
-}
-
-TEST_F(RepositoryTest, NullContentIsAnEmptyRecord) {
-  WriteFile(hostPath, "null");
-  auto repo = Open();
-  repo->SetIAMToken("Bearer t");
-  EXPECT_TRUE(Leftovers().empty());
-  EXPECT_EQ(Host(), (json{{"IAMToken", "Bearer t"}}));
 }
 
 TEST_F(RepositoryTest, HugeFileIsKeptNotRead) {

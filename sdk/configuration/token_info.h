@@ -47,8 +47,4 @@ struct UAATokenInfo {
 IAMTokenInfo NewIAMTokenInfo(const std::string& token);
 UAATokenInfo NewUAATokenInfo(const std::string& token);
 
-// Unpadded base64url (RFC 4648 URL-safe alphabet); none on a bad character,
-// padding, or an impossible length. Line breaks are skipped.
-std::optional<std::string> DecodeBase64URL(std::string_view text);
-
 }  // namespace sdk::configuration

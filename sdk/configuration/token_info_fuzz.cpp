@@ -6,10 +6,12 @@
 // reaches the claim decoding without having to find base64 first.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "fuzz/support.h"
 #include "sdk/configuration/token_info.h"
+#include "sdk/format/base64url.h"
 
 namespace {
 
@@ -51,16 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = nv::fuzz::Text(data + 1, size - 1);
   if (data[0] % 2 == 0) {
     ReadClaims(std::string(text));
-    if (std::optional<std::string> decoded = cfg::DecodeBase64URL(text)) {
-      // Decoding drops line breaks only; what decodes encodes to the same text.
-      std::string compact(text);
-      std::erase_if(compact, [](char c) { return c == '\r' || c == '\n'; });
-      Check(EncodeBase64URL(*decoded).size() == compact.size(), "base64url decoding lost or invented bits");
+    if (std::optional<std::string> decoded = sdk::DecodeBase64URL(text)) {
+      // What decodes encodes to a text of the same length.
+      Check(EncodeBase64URL(*decoded).size() == text.size(), "base64url decoding lost or invented bits");
     }
     return 0;
   }
   const std::string payload = EncodeBase64URL(text);
-  Check(cfg::DecodeBase64URL(payload) == std::string(text), "base64url does not decode what was encoded");
+  Check(sdk::DecodeBase64URL(payload) == std::string(text), "base64url does not decode what was encoded");
   ReadClaims("eyJhbGciOiJSUzI1NiJ9." + payload + ".c2ln");
   ReadClaims("Bearer eyJhbGciOiJSUzI1NiJ9." + payload + ".c2ln");
   return 0;

@@ -10,27 +10,6 @@ namespace {
 using testing::Base64URL;
 using testing::MakeJWT;
 
-TEST(Base64URLTest, Decoding) {
-  struct Case {
-    const char* in;
-    std::optional<std::string> out;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {"YQ", "a"},
-      {"YWI", "ab"},
-      {"YWJj", "abc"},
-      {"-_8", "\xfb\xff"},
-      {"YW\nJj", "abc"},
-      {"Y", std::nullopt},
-      {"YQ==", std::nullopt},
-      {"+/8", std::nullopt},
-      {"YW Jj", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DecodeBase64URL(c.in), c.out) << c.in;
-  EXPECT_EQ(DecodeBase64URL(Base64URL("any \x01\xff bytes?")), "any \x01\xff bytes?");
-}
-
 TEST(TokenInfoTest, IAMClaims) {
   const std::string payload = R"({
     "iam_id": "tamsor-id-1", "id": "id-1", "realmid": "realm", "identifier": "ident",
@@ -99,6 +78,11 @@ TEST(TokenInfoTest, UndecodableTokensGiveEmptyClaims) {
   const std::string badAccount = MakeJWT(R"({"email":"a@b","account":{"valid":"yes"}})");
   EXPECT_EQ(NewIAMTokenInfo(badAccount).UserEmail, "");
   EXPECT_EQ(NewUAATokenInfo(badAccount).Email, "a@b");
+  // null claims are absent, not of the wrong kind: the others stay.
+  const std::string nulls = MakeJWT(R"({"email":"a@b","name":null,"exp":null,"iat":null,"account":null})");
+  EXPECT_EQ(NewIAMTokenInfo(nulls).UserEmail, "a@b");
+  EXPECT_TRUE(NewIAMTokenInfo(nulls).Expiry.IsZero());
+  EXPECT_EQ(NewUAATokenInfo(nulls).Email, "a@b");
   // The signature part is never looked at.
   EXPECT_EQ(NewIAMTokenInfo(header + "." + Base64URL(good) + ".").UserEmail, "ada@example.com");
   EXPECT_EQ(NewIAMTokenInfo(header + "." + Base64URL(good) + ".x.y").UserEmail, "ada@example.com");

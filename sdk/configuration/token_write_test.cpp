@@ -1,6 +1,7 @@
 // Token writes into a host file that other processes write as well: what they
 // wrote after this process loaded the file stays, and two processes writing
 // at once keep each other's tokens.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,16 +55,19 @@ TEST(TokenWriteTest, KeepsWhatAnotherProcessWroteAfterTheLoad) {
   // The pair of a refresh, over yet another change of theirs.
   want["Region"] = "jp-tok";
   testing::WriteFile(dir + "/config.json", want.dump());
-  repo->SetIAMTokens("Bearer pair", "pair-r");
+  EXPECT_TRUE(repo->ReplaceIAMTokens("mine-r", "Bearer pair", "pair-r").written);
   want["IAMToken"] = "Bearer pair";
   want["IAMRefreshToken"] = "pair-r";
   EXPECT_EQ(Host(dir), want);
   EXPECT_EQ(repo->IAMToken(), "Bearer pair");
   EXPECT_EQ(repo->IAMRefreshToken(), "pair-r");
 
-  // A file that stopped decoding is not taken in: the write keeps what was known.
+  // A file that stopped being a JSON object is not taken in: it is set aside,
+  // and the write keeps what was known.
   testing::WriteFile(dir + "/config.json", "{\"Region\": ");
+  ::testing::internal::CaptureStderr();
   repo->SetIAMToken("Bearer again");
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr(" as a JSON object; kept it as "));
   want["IAMToken"] = "Bearer again";
   EXPECT_EQ(Host(dir), want);
   EXPECT_TRUE(errors.empty());

@@ -87,6 +87,7 @@ class FakePluginContext : public PluginContext {
   configuration::Region region;
   configuration::ResourceGroup resourceGroup;
   FakePluginConfig config;
+  std::vector<std::string> notices;
 
   std::string APIEndpoint() override { return apiEndpoint; }
   CFContext& CF() override { Fatal("the fake context has no Cloud Foundry view"); }
@@ -124,6 +125,7 @@ class FakePluginContext : public PluginContext {
   std::string Trace() override { return trace; }
   std::string UserEmail() override { return ""; }
   bool VersionCheckEnabled() override { return false; }
+  std::vector<std::string> TakeNotices() override { return std::exchange(notices, {}); }
 };
 
 }  // namespace sdk::plugin

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "sdk/format/json_string.h"
+
 namespace sdk::plugin {
 namespace {
 
@@ -110,45 +112,13 @@ class RecordText {
 };
 
 // Writes the metadata answer directly: the records are small and fixed, and
-// the answer escapes more than plain JSON does ("<", ">", "&" and the two
-// JavaScript line separators, as the host's own encoder writes them).
+// the answer escapes "<", ">" and "&" too, as the host's own encoder writes
+// them.
 class JsonWriter {
  public:
   std::string& out() { return out_; }
 
-  void Text(std::string_view text) {
-    out_ += '"';
-    std::size_t i = 0;
-    while (i < text.size()) {
-      unsigned char c = static_cast<unsigned char>(text[i]);
-      if (c < 0x80) {
-        // Runs that need no escape, nearly all of every text, go in whole.
-        std::size_t end = i;
-        while (end < text.size() && Plain(text[end])) ++end;
-        if (end > i) {
-          out_.append(text.substr(i, end - i));
-          i = end;
-          continue;
-        }
-        Ascii(static_cast<char>(c));
-        ++i;
-        continue;
-      }
-      std::size_t n = ValidSequence(text.substr(i));
-      if (n == 0) {
-        out_ += "\\ufffd";
-        ++i;
-        continue;
-      }
-      if (n == 3 && c == 0xE2 && text[i + 1] == '\x80' && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
-        out_ += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-      } else {
-        out_.append(text.substr(i, n));
-      }
-      i += n;
-    }
-    out_ += '"';
-  }
+  void Text(std::string_view text) { AppendJSONString(out_, text, JSONEscape::kHTMLSafe); }
   void Int(int value) { out_ += std::to_string(value); }
   void Bool(bool value) { out_ += value ? "true" : "false"; }
   void Null() { out_ += "null"; }
@@ -161,73 +131,6 @@ class JsonWriter {
   }
 
  private:
-  static bool Plain(char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u >= 0x20 && u < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
-  }
-
-  void Ascii(char c) {
-    switch (c) {
-      case '"':
-        out_ += "\\\"";
-        return;
-      case '\\':
-        out_ += "\\\\";
-        return;
-      case '\b':
-        out_ += "\\b";
-        return;
-      case '\f':
-        out_ += "\\f";
-        return;
-      case '\n':
-        out_ += "\\n";
-        return;
-      case '\r':
-        out_ += "\\r";
-        return;
-      case '\t':
-        out_ += "\\t";
-        return;
-      case '<':
-        out_ += "\\u003c";
-        return;
-      case '>':
-        out_ += "\\u003e";
-        return;
-      case '&':
-        out_ += "\\u0026";
-        return;
-      default:
-        break;
-    }
-    if (static_cast<unsigned char>(c) < 0x20) {
-      static const char kHex[] = "0123456789abcdef";
-      out_ += "\\u00";
-      out_ += kHex[(c >> 4) & 0xF];
-      out_ += kHex[c & 0xF];
-      return;
-    }
-    out_ += c;
-  }
-
-  // The length of the well-formed UTF-8 sequence text starts with, 0 if none.
-  static std::size_t ValidSequence(std::string_view text) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char c = byte(0);
-    std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    if (n == 0 || c > 0xF4 || text.size() < n) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-      if ((byte(k) & 0xC0) != 0x80) return 0;
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF.
-    if ((c == 0xE0 && byte(1) < 0xA0) || (c == 0xED && byte(1) > 0x9F) || (c == 0xF0 && byte(1) < 0x90) ||
-        (c == 0xF4 && byte(1) > 0x8F)) {
-      return 0;
-    }
-    return n;
-  }
-
   std::string out_;
 };
 

@@ -1,5 +1,8 @@
 #include "sdk/plugin/plugin_context.h"
 
+#include <mutex>
+#include <utility>
+
 #include "sdk/configuration/paths.h"
 #include "sdk/plugin/cf_context.h"
 #include "sdk/plugin/context_factory.h"
@@ -12,6 +15,16 @@ namespace {
 
 using configuration::Environment;
 using configuration::ReadWriter;
+
+// The token a refresh leaves stored. When the file changed while the refresh
+// was in flight, its own token stands: a newer login, or another process's
+// refresh of the same one; none means the user logged out.
+Result<std::string> Stored(const configuration::StoredTokens& stored) {
+  if (!stored.written && stored.token.empty()) {
+    return Error::New("the user logged out while the token was being refreshed");
+  }
+  return stored.token;
+}
 
 std::string FromEnvironment(const Environment& env, const Env& setting) {
   std::string value = env.Getenv(setting.current);
@@ -41,11 +54,10 @@ class CFView final : public CFContext {
 
   Result<std::string> RefreshUAAToken() override {
     if (cf_.APIEndpoint().empty()) return Error::New("CloudFoundry API endpoint is not set");
-    Result<authentication::TokenPair> pair = refresh_(cf_.AuthenticationEndpoint(), cf_.UAARefreshToken());
+    const std::string sent = cf_.UAARefreshToken();
+    Result<authentication::TokenPair> pair = refresh_(cf_.AuthenticationEndpoint(), sent);
     if (!pair.ok()) return pair.error();
-    std::string token = pair->TokenType + " " + pair->AccessToken;
-    cf_.SetUAATokens(token, pair->RefreshToken);
-    return token;
+    return Stored(cf_.ReplaceUAATokens(sent, pair->TokenType + " " + pair->AccessToken, pair->RefreshToken));
   }
 
  private:
@@ -59,7 +71,13 @@ class HostContext final : public PluginContext {
               TokenRefreshers refreshers)
       : rw_(std::move(rw)),
         cf_(rw_->CFConfig(), std::move(refreshers.uaa)),
-        store_(configuration::JoinPath(pluginPath, "config.json")),
+        // Only the update check writes the store, and it prints nothing of
+        // its own: a file set aside there is told about after it.
+        store_(configuration::JoinPath(pluginPath, "config.json"),
+               [this](const configuration::MovedAside& moved) {
+                 std::lock_guard lock(noticesMutex_);
+                 notices_.push_back(configuration::MovedAsideNotice(moved));
+               }),
         pluginPath_(std::move(pluginPath)),
         env_(env),
         refreshIAM_(std::move(refreshers.iam)) {}
@@ -100,16 +118,19 @@ class HostContext final : public PluginContext {
   std::string Trace() override { return Overridden(rw_->Trace(), EnvTrace); }
   std::string UserEmail() override { return rw_->UserEmail(); }
   bool VersionCheckEnabled() override { return !rw_->CheckCLIVersionDisabled(); }
+  std::vector<std::string> TakeNotices() override {
+    std::lock_guard lock(noticesMutex_);
+    return std::exchange(notices_, {});
+  }
 
   Result<std::string> RefreshIAMToken() override {
     std::string endpoint = env_.Getenv("IAM_ENDPOINT");
     if (endpoint.empty()) endpoint = rw_->IAMEndpoint();
     if (endpoint.empty()) return Error::New("IAM endpoint is not set");
-    Result<authentication::TokenPair> pair = refreshIAM_(endpoint, rw_->IAMRefreshToken());
+    const std::string sent = rw_->IAMRefreshToken();
+    Result<authentication::TokenPair> pair = refreshIAM_(endpoint, sent);
     if (!pair.ok()) return pair.error();
-    std::string token = pair->TokenType + " " + pair->AccessToken;
-    rw_->SetIAMTokens(token, pair->RefreshToken);
-    return token;
+    return Stored(rw_->ReplaceIAMTokens(sent, pair->TokenType + " " + pair->AccessToken, pair->RefreshToken));
   }
 
  private:
@@ -125,6 +146,8 @@ class HostContext final : public PluginContext {
   std::string pluginPath_;
   const Environment& env_;
   TokenRefresher refreshIAM_;
+  std::mutex noticesMutex_;
+  std::vector<std::string> notices_;
 };
 
 }  // namespace

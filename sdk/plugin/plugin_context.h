@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sdk/configuration/records.h"
 #include "sdk/errors/error.h"
@@ -52,6 +53,11 @@ class PluginContext {
   virtual std::string Trace() = 0;
   virtual std::string UserEmail() = 0;
   virtual bool VersionCheckEnabled() = 0;
+
+  // Notices for the user that have not been shown yet (translated, one line
+  // each): a store file that was not a JSON object and was set aside when
+  // the update check wrote the store. The plug-in shows them after the check.
+  virtual std::vector<std::string> TakeNotices() { return {}; }
 };
 
 // Builds the context over the host configuration for the named plug-in.

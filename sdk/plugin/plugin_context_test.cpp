@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "sdk/configuration/test_support.h"
 #include "sdk/plugin/cf_context.h"
@@ -32,9 +34,12 @@ class CountingPersistor final : public configuration::Persistor {
     ++writes_;
     return disk_.Save(data);
   }
-  Error Update(configuration::DataInterface& data, const Refresh& refresh) override {
-    ++writes_;
-    return disk_.Update(data, refresh);
+  Error Update(configuration::DataInterface& data, const Prepare& prepare) override {
+    return disk_.Update(data, [&](bool changed) {
+      const bool save = prepare(changed);
+      if (save) ++writes_;
+      return save;
+    });
   }
 
  private:
@@ -56,6 +61,7 @@ class PluginContextTest : public ::testing::Test {
     TokenRefreshers refreshers;
     refreshers.iam = [this](const std::string& endpoint, const std::string& refresh) -> Result<authentication::TokenPair> {
       iamCalls.push_back({endpoint, refresh});
+      if (duringRefresh) duringRefresh();
       return iamReply;
     };
     refreshers.uaa = [this](const std::string& endpoint, const std::string& refresh) -> Result<authentication::TokenPair> {
@@ -76,6 +82,7 @@ class PluginContextTest : public ::testing::Test {
   int cfWrites = 0;
   std::vector<RefreshCall> iamCalls;
   std::vector<RefreshCall> uaaCalls;
+  std::function<void()> duringRefresh;  // what another process does while a refresh is in flight
   Result<authentication::TokenPair> iamReply = authentication::TokenPair{"Bearer", "new-access", "new-refresh"};
   Result<authentication::TokenPair> uaaReply = authentication::TokenPair{"bearer", "uaa-access", "uaa-refresh"};
 };
@@ -214,6 +221,23 @@ TEST_F(PluginContextTest, PluginDirectoryAndStore) {
   EXPECT_FALSE(std::filesystem::exists(hostPath));  // the store does not need the host file
 }
 
+// The update check writes the store and prints nothing of its own: a store
+// file set aside there waits, translated, for the plug-in to show it.
+TEST_F(PluginContextTest, StoreSetAsideIsANoticeForLater) {
+  const std::string storePath = dir + "/plugins/norvane-service/config.json";
+  WriteFile(storePath, "[\"not an object\"]");
+  auto context = Open();
+  EXPECT_TRUE(context->TakeNotices().empty());
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(context->GetPluginConfig().Set("latest-prod-version", "1.2.3").ok());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  const std::vector<std::string> notices = context->TakeNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_THAT(notices[0], ::testing::StartsWith("Could not read " + storePath + " as a JSON object; kept it as " +
+                                                storePath + ".corrupt-"));
+  EXPECT_TRUE(context->TakeNotices().empty()) << "a notice is shown once";
+}
+
 TEST_F(PluginContextTest, RefreshIAMTokenStoresTheNewPair) {
   WriteFile(hostPath, R"({"IAMEndpoint": "https://iam.example", "IAMToken": "Bearer old",
     "IAMRefreshToken": "old-refresh", "SDKVersion": "0.3.0", "FutureKey": [1]})");
@@ -258,6 +282,74 @@ TEST_F(PluginContextTest, RefreshIAMTokenEndpointAndFailures) {
   EXPECT_EQ(failed.error().Message(), "Invalid token: expired");
   EXPECT_EQ(context->IAMToken(), "Bearer old");
   EXPECT_EQ(Host()["IAMToken"], "Bearer old");
+}
+
+// A refresh must not undo what happened to the host file while it was in
+// flight: the pair it obtained is written only over the refresh token it sent.
+TEST_F(PluginContextTest, RefreshLeavesALoginOrLogoutMadeMeanwhile) {
+  const json before = {{"IAMEndpoint", "https://iam.example"},
+                       {"Region", "eu-de"},
+                       {"IAMToken", "Bearer old"},
+                       {"IAMRefreshToken", "old-refresh"}};
+  struct Case {
+    const char* name;
+    std::optional<json> meanwhile;  // the file the host leaves; none: removed
+    bool written;
+    std::string token;  // what the refresh answers; empty: it fails
+  };
+  json logout = before;
+  logout["IAMToken"] = "";
+  logout["IAMRefreshToken"] = "";
+  json otherUser = before;
+  otherUser["IAMToken"] = "Bearer other-user";
+  otherUser["IAMRefreshToken"] = "other-refresh";
+  json otherKeyOnly = before;
+  otherKeyOnly["Region"] = "us-south";
+  json noTokenKeys = {{"Region", "eu-de"}};
+  const Case cases[] = {
+      {"nothing happened", std::nullopt, true, "Bearer new-access"},
+      {"another member changed", otherKeyOnly, true, "Bearer new-access"},
+      {"logged out", logout, false, ""},
+      {"tokens removed", noTokenKeys, false, ""},
+      {"logged in as someone else", otherUser, false, "Bearer other-user"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir);
+    WriteFile(hostPath, before.dump());
+    json after = before;
+    duringRefresh = [&] {
+      if (c.meanwhile) {
+        after = *c.meanwhile;
+        WriteFile(hostPath, after.dump());
+      }
+    };
+    hostWrites = 0;
+    auto context = Open();
+    Result<std::string> token = context->RefreshIAMToken();
+    if (c.token.empty()) {
+      EXPECT_FALSE(token.ok()) << c.name;
+    } else {
+      ASSERT_TRUE(token.ok()) << c.name << ": " << token.error().Message();
+      EXPECT_EQ(token.value(), c.token) << c.name;
+    }
+    if (c.written) {
+      after["IAMToken"] = "Bearer new-access";
+      after["IAMRefreshToken"] = "new-refresh";
+    }
+    EXPECT_EQ(Host(), after) << c.name;
+    EXPECT_EQ(hostWrites, c.written ? 1 : 0) << c.name;
+    // The context reads what the file holds now.
+    EXPECT_EQ(context->IAMToken(), after.value("IAMToken", "")) << c.name;
+    EXPECT_EQ(context->IAMRefreshToken(), after.value("IAMRefreshToken", "")) << c.name;
+  }
+  // The host file removed meanwhile: nothing is stored any more.
+  std::filesystem::remove_all(dir);
+  WriteFile(hostPath, before.dump());
+  duringRefresh = [&] { std::filesystem::remove(hostPath); };
+  auto context = Open();
+  EXPECT_FALSE(context->RefreshIAMToken().ok());
+  EXPECT_FALSE(std::filesystem::exists(hostPath));
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(PluginContextTest, CloudFoundryView) {

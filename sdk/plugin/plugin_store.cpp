@@ -58,8 +58,8 @@ Error PluginStore::Data::Unmarshal(std::string_view bytes) {
   return {};
 }
 
-PluginStore::PluginStore(const std::string& path)
-    : PluginStore(std::make_unique<configuration::DiskPersistor>(path)) {}
+PluginStore::PluginStore(const std::string& path, configuration::DiskPersistor::Notify notify)
+    : PluginStore(std::make_unique<configuration::DiskPersistor>(path, std::move(notify))) {}
 
 PluginStore::PluginStore(std::unique_ptr<configuration::Persistor> persistor) : persistor_(std::move(persistor)) {}
 

@@ -17,8 +17,9 @@ namespace sdk::plugin {
 
 class PluginStore final : public PluginConfig {
  public:
-  // A DiskPersistor over path (undecodable files are kept, see DiskPersistor).
-  explicit PluginStore(const std::string& path);
+  // A DiskPersistor over path (undecodable files are kept, see
+  // DiskPersistor), telling notify when one is set aside.
+  explicit PluginStore(const std::string& path, configuration::DiskPersistor::Notify notify = nullptr);
   explicit PluginStore(std::unique_ptr<configuration::Persistor> persistor);
 
   // A permission error on the first load is fatal, with the error's text.

@@ -32,7 +32,7 @@ class PluginStoreTest : public ::testing::Test {
   }
   std::unique_ptr<PluginStore> Open() {
     return std::make_unique<PluginStore>(std::make_unique<configuration::DiskPersistor>(
-        path, [this](const std::string& w) { warnings.push_back(w); }));
+        path, [this](const configuration::MovedAside& m) { warnings.push_back(configuration::MovedAsideNotice(m)); }));
   }
   static std::string ExpectedTypeOf(const Error& err) {
     const auto* e = err.As<PluginConfigInvalidTypeError>();

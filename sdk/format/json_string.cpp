@@ -1,0 +1,87 @@
+#include "sdk/format/json_string.h"
+
+namespace sdk {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+bool Plain(unsigned char c, JSONEscape mode) {
+  if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+  return mode == JSONEscape::kPlain || (c != '<' && c != '>' && c != '&');
+}
+
+void AppendAscii(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: break;
+  }
+  if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+    out += "\\u00";
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+    return;
+  }
+  out += static_cast<char>(c);
+}
+
+// The length of the well-formed UTF-8 sequence text starts with, 0 if none.
+// 0xF5..0xFF never start one (they would go beyond U+10FFFF).
+std::size_t ValidSequence(std::string_view text) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = byte(0);
+  const std::size_t n = c >= 0xF5 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+  if (n == 0 || text.size() < n) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((byte(k) & 0xC0) != 0x80) return 0;
+  }
+  // Overlong forms, surrogates and code points past U+10FFFF.
+  if ((c == 0xE0 && byte(1) < 0xA0) || (c == 0xED && byte(1) > 0x9F) || (c == 0xF0 && byte(1) < 0x90) ||
+      (c == 0xF4 && byte(1) > 0x8F)) {
+    return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+void AppendJSONString(std::string& out, std::string_view text, JSONEscape mode) {
+  out += '"';
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      // Runs that need no escape, nearly all of every text, go in whole.
+      std::size_t end = i;
+      while (end < text.size() && Plain(static_cast<unsigned char>(text[end]), mode)) ++end;
+      if (end > i) {
+        out.append(text.substr(i, end - i));
+        i = end;
+        continue;
+      }
+      AppendAscii(out, c);
+      ++i;
+      continue;
+    }
+    const std::size_t n = ValidSequence(text.substr(i));
+    if (n == 0) {
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
+    if (n == 3 && c == 0xE2 && text[i + 1] == '\x80' && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+      out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+    } else {
+      out.append(text.substr(i, n));
+    }
+    i += n;
+  }
+  out += '"';
+}
+
+}  // namespace sdk
