@@ -225,7 +225,8 @@ TEST_F(DromPluginTest, HelpFlagsShowTheHelpOfTheirLevel) {
   }
   // The flags are in no help text, usage line or metadata.
   EXPECT_THAT(out_.str(), Not(HasSubstr("--help")));
-  for (const sdk::plugin::Command& command : *plugin_->GetMetadata().Commands) {
+  const sdk::plugin::PluginMetadata metadata = plugin_->GetMetadata();
+  for (const sdk::plugin::Command& command : *metadata.Commands) {
     EXPECT_THAT(command.Usage, Not(HasSubstr("-h")));
     for (const sdk::plugin::Flag& flag : *command.Flags) EXPECT_NE(flag.Name, "help");
   }
