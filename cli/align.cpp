@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/text.h"
+#include "sdk/terminal/width.h"
 
 namespace cli {
 
@@ -28,7 +29,7 @@ std::string AlignColumns(std::string_view text, std::size_t padding) {
       std::size_t end = i;
       std::size_t widest = 0;
       while (end < cells.size() && cells[end].size() > column + 1) {
-        widest = std::max(widest, CharCount(cells[end][column]));
+        widest = std::max(widest, sdk::terminal::DisplayWidth(cells[end][column]));
         ++end;
       }
       for (std::size_t k = i; k < end; ++k) widths[k][column] = widest + padding;
@@ -43,7 +44,7 @@ std::string AlignColumns(std::string_view text, std::size_t padding) {
     const auto& line = cells[i];
     for (std::size_t column = 0; column < line.size(); ++column) {
       out.append(line[column]);
-      if (column + 1 < line.size()) out.append(widths[i][column] - CharCount(line[column]), ' ');
+      if (column + 1 < line.size()) out.append(widths[i][column] - sdk::terminal::DisplayWidth(line[column]), ' ');
     }
   }
   return out;

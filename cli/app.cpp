@@ -37,13 +37,14 @@ sdk::Error RunCommand(const App& app, const Level& level, const Command& command
   sdk::Result<ParsedFlags> parsed = ParseFlags(command.Flags, words, true);
   // Completion works on partial lines, so a refused flag does not stop it.
   ParsedFlags values = parsed.ok() ? std::move(parsed.value()) : ParsedFlags{};
+  bool helpRequested = values.helpRequested;
   Context context(app, level, &command, command.Flags, std::move(values), shellComplete, parent);
   if (shellComplete) {
     PrintCompletions(context, &command);
     return {};
   }
   if (!parsed.ok()) return UsageError(app, context, parsed.error());
-  if (!command.Action) return ShowCommandHelp(context, command.Name);
+  if (!command.Action || helpRequested) return ShowCommandHelp(context, command.Name);
   return command.Action(context);
 }
 
@@ -52,6 +53,7 @@ sdk::Error RunLevel(const App& app, const Level& level, const std::vector<std::s
   const std::vector<FlagPtr>& flags = level.Flags ? *level.Flags : NoFlags();
   sdk::Result<ParsedFlags> parsed = ParseFlags(flags, words, false);
   ParsedFlags values = parsed.ok() ? std::move(parsed.value()) : ParsedFlags{};
+  bool helpRequested = values.helpRequested;
   Context context(app, level, nullptr, flags, std::move(values), shellComplete, parent);
   if (!parsed.ok()) {
     if (shellComplete) {
@@ -59,6 +61,11 @@ sdk::Error RunLevel(const App& app, const Level& level, const std::vector<std::s
       return {};
     }
     return UsageError(app, context, parsed.error());
+  }
+  if (helpRequested && !shellComplete) {
+    if (!level.Path.empty()) return ShowCommandHelp(context, "");
+    ShowAppHelp(context);
+    return {};
   }
 
   const std::vector<std::string>& args = context.Args();

@@ -178,6 +178,57 @@ TEST_F(AppTest, GroupWithoutSubcommandShowsGroupHelp) {
   EXPECT_EQ(ran_, "");
 }
 
+// "--help" and "-h" after any level or command show that level's help, as
+// the application would without them; a declared flag of that name wins.
+TEST_F(AppTest, HelpFlagsShowTheHelpOfTheirLevel) {
+  ASSERT_FALSE(app_.Run({"prog", "db"}));
+  const std::string groupHelp = out_.str();
+  ASSERT_FALSE(app_.Run({"prog"}));
+  const std::string appHelp = out_.str().substr(groupHelp.size());
+  struct Case {
+    std::vector<std::string> line;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, appHelp},
+      {{"-h"}, appHelp},
+      {{"db", "--help"}, groupHelp},
+      {{"db", "-h"}, groupHelp},
+      {{"db", "-help=true"}, groupHelp},
+      {{"db", "list", "--help"}, "NAME:\n   list - List things.\n\nUSAGE:\n   \n\nOPTIONS:\n"
+                                 "   --name value  \n   --force, -f   \n"},
+      {{"db", "ls", "arg", "-f", "-h", "--bogus"}, "NAME:\n   list - List things.\n\nUSAGE:\n   \n\nOPTIONS:\n"
+                                                   "   --name value  \n   --force, -f   \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.line));
+    out_.str("");
+    std::vector<std::string> words = c.line;
+    words.insert(words.begin(), "prog");
+    sdk::Error error = app_.Run(words);
+    EXPECT_FALSE(error) << error.Message();
+    EXPECT_EQ(out_.str(), c.want);
+  }
+  EXPECT_EQ(ran_, "");
+  EXPECT_THAT(notFound_, ::testing::IsEmpty());
+
+  // "=false" is no request; a value that is no switch value is refused.
+  ASSERT_FALSE(app_.Run({"prog", "db", "list", "--help=false"}));
+  EXPECT_EQ(ran_, "list");
+  EXPECT_EQ(app_.Run({"prog", "db", "list", "--help=maybe"}).Message(),
+            "invalid boolean value \"maybe\" for -help: parse error");
+  // The value of a text flag is taken whatever it looks like.
+  ASSERT_FALSE(app_.Run({"prog", "db", "list", "--name", "-h"}));
+  EXPECT_EQ(name_, "-h");
+
+  auto helpSwitch = std::make_shared<BoolFlag>();
+  helpSwitch->Name = "help, h";
+  app_.Commands[0].Subcommands[0].Flags.push_back(helpSwitch);
+  ran_ = "";
+  ASSERT_FALSE(app_.Run({"prog", "db", "list", "-h"}));
+  EXPECT_EQ(ran_, "list");
+}
+
 TEST_F(AppTest, CompletionCandidates) {
   struct Case {
     std::vector<std::string> line;
@@ -195,6 +246,10 @@ TEST_F(AppTest, CompletionCandidates) {
       {{"db", "list", "-f", "-"}, "--name\n--host\n"},
       {{"db", "list", "--name", "x", "-"}, "--force\n-f\n--host\n"},
       {{"db", "list", "--bogus", "--fo"}, "--force\n"},
+      // A flag given with "=value" is on the line as much as with its value after it.
+      {{"db", "list", "--name=x", "-"}, "--force\n-f\n--host\n"},
+      {{"db", "list", "-name=x", "--"}, "--force\n--host\n"},
+      {{"db", "list", "--force=false", "--host=h", "-"}, "--name\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.line));
@@ -220,8 +275,13 @@ TEST(AlignColumns, PadsEachRunToItsWidestCell) {
   EXPECT_EQ(AlignColumns("a\tx\nlong\ty\n\nbb\tz\nno tab\n"), "a     x\nlong  y\n\nbb  z\nno tab\n");
   EXPECT_EQ(AlignColumns("a\tb\tc\nxx\tyyy\tz"), "a   b    c\nxx  yyy  z");
   EXPECT_EQ(AlignColumns("\tx\n"), "  x\n");
-  // Characters, not bytes.
+  // Terminal columns, not bytes: a wide character takes two, a combining mark
+  // none, a colour sequence none.
   EXPECT_EQ(AlignColumns("\xC3\xA9t\xC3\xA9\tx\nabcd\ty"), "\xC3\xA9t\xC3\xA9   x\nabcd  y");
+  EXPECT_EQ(AlignColumns("    --cluster \u5024\tA\n    --force, -f\tB\n"),
+            "    --cluster \u5024  A\n    --force, -f   B\n");
+  EXPECT_EQ(AlignColumns("e\u0301\tA\nabc\tB"), "e\u0301    A\nabc  B");
+  EXPECT_EQ(AlignColumns("\x1b[33mab\x1b[0m\tA\nabc\tB"), "\x1b[33mab\x1b[0m   A\nabc  B");
   EXPECT_EQ(AlignColumns(""), "");
 }
 

@@ -10,13 +10,18 @@
 namespace cli {
 namespace {
 
-// "-n" or "--name" as given on the process's command line.
+// The flag's name in a word of the line: "-name" or "--name", alone or
+// with "=value".
+bool NamesFlag(const Flag& flag, std::string_view word) {
+  if (word.size() < 2 || word.front() != '-') return false;
+  word.remove_prefix(word[1] == '-' ? 2 : 1);
+  word = word.substr(0, word.find('='));
+  return !word.empty() && flag.HasName(word);
+}
+
 bool OnCommandLine(const Flag& flag, const std::vector<std::string>& processArgs) {
-  for (const std::string& name : flag.Names()) {
-    std::string dashed = DashedName(name);
-    if (std::find(processArgs.begin(), processArgs.end(), dashed) != processArgs.end()) return true;
-  }
-  return false;
+  return std::any_of(processArgs.begin(), processArgs.end(),
+                     [&flag](const std::string& word) { return NamesFlag(flag, word); });
 }
 
 void PrintFlagCandidates(std::ostream& out, const std::string& lastArg, const std::vector<FlagPtr>& flags,

@@ -70,6 +70,15 @@ sdk::Result<ParsedFlags> ParseFlags(const std::vector<FlagPtr>& flags, const std
       name = name.substr(0, eq);
     }
     int index = FindFlag(flags, name);
+    if (index < 0 && (name == "help" || name == "h")) {
+      std::optional<bool> on = value ? ParseBool(*value) : true;
+      if (!on) return sdk::Error::Make<FlagError>(FlagError::Kind::kBadBool, std::string(name), *value);
+      if (*on) {
+        parsed.helpRequested = true;
+        return parsed;
+      }
+      continue;
+    }
     if (index < 0) return sdk::Error::Make<FlagError>(FlagError::Kind::kUndefined, std::string(name), word);
     const Flag& flag = *flags[static_cast<std::size_t>(index)];
     auto& values = parsed.values[static_cast<std::size_t>(index)];

@@ -1,6 +1,7 @@
 // Flag syntax as Go-style tools accept it: "-name" and "--name", a value as
 // the next word or after "=", switches without a value (or "=true"/"=false"),
-// "--" ending the flags.
+// "--" ending the flags. "--help" and "-h" ask for help wherever flags are
+// read, unless a declared flag has that name.
 #pragma once
 
 #include <string>
@@ -39,6 +40,8 @@ struct ParsedFlags {
   std::vector<std::vector<std::string>> values;
   // The words that are not flags or flag values, in order.
   std::vector<std::string> args;
+  // "--help" or "-h" was met; the words after it were not read.
+  bool helpRequested = false;
 };
 
 // Parses words against flags. With interspersed, flags may follow positional

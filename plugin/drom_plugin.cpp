@@ -18,6 +18,7 @@
 #include "sdk/errors/error.h"
 #include "sdk/plugin/env.h"
 #include "sdk/plugin/version.h"
+#include "sdk/terminal/colors.h"
 #include "sdk/terminal/printable.h"
 #include "sdk/terminal/streams.h"
 #include "sdk/trace/trace.h"
@@ -83,6 +84,9 @@ sdk::plugin::PluginMetadata DromPlugin::GetMetadata() {
 }
 
 void DromPlugin::Run(std::shared_ptr<sdk::plugin::PluginContext> context, std::vector<std::string> args) {
+  exiting_ = false;
+  // The logger has been closed by the time a handler runs, as on a normal
+  // return. What the exit hook raises is its own business.
   try {
     if (!context) init(context);
     struct CloseOnReturn {
@@ -91,8 +95,14 @@ void DromPlugin::Run(std::shared_ptr<sdk::plugin::PluginContext> context, std::v
     } logger{setupLogger(*context)};
     run(std::move(context), args);
   } catch (const sdk::FatalError& fatal) {
-    // The logger has been closed by now, as on a normal return.
-    recover(fatal.what());
+    if (exiting_) throw;
+    recover(fatal.text());
+  } catch (const std::exception& unexpected) {
+    if (exiting_) throw;
+    failUnexpected(unexpected.what());
+  } catch (...) {
+    if (exiting_) throw;
+    failUnexpected("unknown exception");
   }
 }
 
@@ -110,6 +120,8 @@ std::function<void()> DromPlugin::setupLogger(sdk::plugin::PluginContext& contex
 void DromPlugin::run(std::shared_ptr<sdk::plugin::PluginContext> context,
                      const std::vector<std::string>& args) {
   init(context);
+  // The host file's colour setting is known now; the environment's still wins.
+  sdk::terminal::SetColorsOn(sdk::terminal::ColorsEnabled(context->ColorEnabled()));
   if (!options_.ui) options_.ui = sdk::terminal::NewStdUI();
   sdk::terminal::UI& ui = *options_.ui;
   std::vector<std::string> words = FrameworkWords(context->CommandNamespace(), args);
@@ -148,13 +160,17 @@ void DromPlugin::run(std::shared_ptr<sdk::plugin::PluginContext> context,
   app.Exit(1);
 }
 
+// A mistyped command word fails as a usage error does, so a script with a
+// typo does not report success.
 void DromPlugin::commandNotFound(cli::Context& context, const std::string& word) {
   std::string line = sdk::terminal::Printable(cli::TrimSpace(context.Name() + " " + word));
   context.Err() << sdk::Sprintf("Command not found: '%s'\n\n", line) << std::flush;
   if (sdk::Error error = cli::ShowCommandHelp(context, context.Command().Name)) {
     context.Err() << sdk::Sprintf("No help topic for '%v'\n", sdk::terminal::Printable(word)) << std::flush;
     context.App().Exit(3);
+    return;
   }
+  context.App().Exit(2);
 }
 
 void DromPlugin::recover(const std::string& text) {
@@ -167,7 +183,16 @@ void DromPlugin::recover(const std::string& text) {
   exit(1);
 }
 
+// Anything else thrown (an allocation failure, a library's exception) fails
+// the command as an error would, rather than aborting the process.
+void DromPlugin::failUnexpected(const std::string& text) {
+  if (!options_.ui) options_.ui = sdk::terminal::NewStdUI();
+  options_.ui->Failed("%s", text);
+  exit(1);
+}
+
 void DromPlugin::exit(int code) {
+  exiting_ = true;
   if (options_.exit) {
     options_.exit(code);
     return;

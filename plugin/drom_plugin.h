@@ -47,11 +47,15 @@ class DromPlugin final : public sdk::plugin::Plugin {
   void run(std::shared_ptr<sdk::plugin::PluginContext> context, const std::vector<std::string>& args);
   void commandNotFound(cli::Context& context, const std::string& word);
   void recover(const std::string& text);
+  void failUnexpected(const std::string& text);
   void exit(int code);
   std::ostream& Out();
   std::ostream& Err();
 
   DromPluginOptions options_;
+  // Set once the process is being ended, so the guard lets through whatever
+  // a test's exit hook raises to stop the run.
+  bool exiting_ = false;
 };
 
 }  // namespace plugin

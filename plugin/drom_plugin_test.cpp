@@ -3,18 +3,24 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include "cli/app.h"
 #include "plugin/settings/plugin_version.h"
 #include "sdk/errors/error.h"
 #include "sdk/plugin/fake_context.h"
+#include "sdk/terminal/colors.h"
 
 namespace plugin {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
+using namespace std::string_literals;
 
 // The exit hook of a test: records the status and unwinds the run, as the
 // real exit would end it.
@@ -31,12 +37,28 @@ class FatalContext : public sdk::plugin::FakePluginContext {
   std::string text_;
 };
 
+// Raises something other than a fatal error in the middle of a command run.
+class ThrowingContext : public sdk::plugin::FakePluginContext {
+ public:
+  explicit ThrowingContext(std::function<void()> raise) : raise_(std::move(raise)) {}
+  std::string CLIName() override {
+    raise_();
+    return "skyrun";
+  }
+
+ private:
+  std::function<void()> raise_;
+};
+
 class DromPluginTest : public ::testing::Test {
  protected:
   DromPluginTest() {
     unsetenv("SKYRUN_TRACE");
     unsetenv("ZEPHRA_TRACE");
+    unsetenv("SKYRUN_COLOR");
+    unsetenv("ZEPHRA_COLOR");
     context_->locale = "en_US";
+    context_->colorEnabled = "false";
     DromPluginOptions options;
     options.ui = sdk::terminal::NewUI(in_, uiOut_, uiErr_);
     options.out = &out_;
@@ -166,7 +188,9 @@ TEST_F(DromPluginTest, ExitStatuses) {
        {"delete", "--cluster", "c", "--instance", "i"},
        1,
        "Operation cancelled"},
-      {"unknown word", "nv logging", {"nope"}, -1, ""},
+      // A typo fails as a usage error does.
+      {"unknown word", "nv logging", {"nope"}, 2, ""},
+      {"help flag", "nv logging config", {"list", "--help"}, -1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,6 +199,74 @@ TEST_F(DromPluginTest, ExitStatuses) {
     EXPECT_EQ(uiErr_.str(), c.failed.empty() ? "" : "FAILED\n" + c.failed + "\n\n");
   }
   EXPECT_EQ(err_.str(), "Command not found: 'skyrun nv logging nope'\n\n");
+}
+
+// A mistyped word anywhere in the tree: the message on standard error, the
+// help of the level on standard output, status 2 as for a usage error.
+TEST_F(DromPluginTest, UnknownCommandWordIsAUsageFailure) {
+  EXPECT_EQ(Run("nv", {"logging", "help"}), -1);
+  const std::string loggingHelp = out_.str();
+  out_.str("");
+  EXPECT_EQ(Run("nv", {"logging", "confg", "list"}), 2);
+  EXPECT_EQ(err_.str(), "Command not found: 'skyrun nv logging confg'\n\n");
+  EXPECT_EQ(out_.str(), loggingHelp);
+  EXPECT_THAT(uiErr_.str(), IsEmpty());
+  // So is an unknown topic of the help command.
+  err_.str("");
+  EXPECT_EQ(Run("nv logging config", {"help", "lst"}), 2);
+  EXPECT_EQ(err_.str(), "Command not found: 'skyrun nv logging config lst'\n\n");
+}
+
+// "--help" and "-h" print what the help command prints for that level, on
+// standard output, and the run succeeds.
+TEST_F(DromPluginTest, HelpFlagsShowTheHelpOfTheirLevel) {
+  struct Case {
+    std::string ns;
+    std::vector<std::string> args;
+    std::vector<std::string> helpArgs;  // the same help through the help command
+  };
+  const std::vector<Case> cases = {
+      {"nv logging config", {"list", "--help"}, {"help", "list"}},
+      {"nv logging config", {"ls", "-h"}, {"help", "list"}},
+      {"nv", {"monitoring", "config", "create", "--cluster", "c", "-h"}, {"monitoring", "config", "help", "create"}},
+      {"nv logging config enable", {"private-endpoint", "--help"}, {"help", "private-endpoint"}},
+      {"nv logging config", {"--help"}, {"help"}},
+      {"nv", {"logging", "-h"}, {"logging", "help"}},
+      {"nv", {"--help"}, {"help"}},
+      {"nv", {"-h"}, {"help"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    out_.str("");
+    ASSERT_EQ(Run(c.ns, c.helpArgs), -1);
+    const std::string want = out_.str();
+    ASSERT_THAT(want, HasSubstr("NAME:"));
+    out_.str("");
+    EXPECT_EQ(Run(c.ns, c.args), -1);
+    EXPECT_EQ(out_.str(), want);
+    EXPECT_THAT(err_.str(), IsEmpty());
+    EXPECT_THAT(uiErr_.str(), IsEmpty());
+  }
+  // The flags are in no help text, usage line or metadata.
+  EXPECT_THAT(out_.str(), Not(HasSubstr("--help")));
+  const sdk::plugin::PluginMetadata metadata = plugin_->GetMetadata();
+  for (const sdk::plugin::Command& command : *metadata.Commands) {
+    EXPECT_THAT(command.Usage, Not(HasSubstr("-h")));
+    for (const sdk::plugin::Flag& flag : *command.Flags) EXPECT_NE(flag.Name, "help");
+  }
+}
+
+TEST_F(DromPluginTest, ColoursFollowTheHostFileSetting) {
+  const bool saved = sdk::terminal::ColorsOn();
+  for (const char* setting : {"true", "false"}) {
+    SCOPED_TRACE(setting);
+    context_->colorEnabled = setting;
+    uiErr_.str("");
+    EXPECT_EQ(Run("nv logging config", {"delete", "--cluster", "c", "--instance", "i"}), 1);
+    EXPECT_EQ(uiErr_.str(), std::string(setting) == "true" ? "\x1b[31;1mFAILED\x1b[0m\nOperation cancelled\n\n"
+                                                            : "FAILED\nOperation cancelled\n\n");
+  }
+  sdk::terminal::SetColorsOn(saved);
 }
 
 TEST_F(DromPluginTest, UsageErrorPrintsTheCommandHelp) {
@@ -195,6 +287,35 @@ TEST_F(DromPluginTest, RecoveryGuard) {
   out_.str("");
   EXPECT_EQ(Run(std::make_shared<FatalContext>("error: /tmp/\x1b]0;owned\a\x1b[2J \x1b[31mred\x1b[0m"), {}), 1);
   EXPECT_EQ(out_.str(), "error: /tmp/\\x1b]0;owned\\a\\x1b[2J \x1b[31mred\x1b[0m\n");
+  // A NUL byte does not cut the text short.
+  out_.str("");
+  EXPECT_EQ(Run(std::make_shared<FatalContext>("bad name: a\0b tail"s), {}), 1);
+  EXPECT_EQ(out_.str(), "bad name: a\\x00b tail\n");
+  EXPECT_THAT(uiErr_.str(), IsEmpty());
+}
+
+// Whatever else escapes a command run fails it with a FAILED block and
+// status 1, instead of aborting the process.
+TEST_F(DromPluginTest, RecoveryGuardCatchesEveryException) {
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    std::string failed;
+  };
+  const std::vector<Case> cases = {
+      {"allocation failure", [] { throw std::bad_alloc(); }, "std::bad_alloc"},
+      {"a library's exception", [] { throw std::out_of_range("vector index 9\x1b[2J"); },
+       "vector index 9\\x1b[2J"},
+      {"not an exception type", [] { throw 42; }, "unknown exception"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    out_.str("");
+    uiErr_.str("");
+    EXPECT_EQ(Run(std::make_shared<ThrowingContext>(c.raise), {"help"}), 1);
+    EXPECT_EQ(uiErr_.str(), "FAILED\n" + c.failed + "\n\n");
+    EXPECT_THAT(out_.str(), IsEmpty());
+  }
 }
 
 }  // namespace

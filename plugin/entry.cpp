@@ -40,7 +40,13 @@ int RunEntry(std::ostream& out, DromPluginOptions options) {
   } catch (const sdk::FatalError& fatal) {
     // Raised while the metadata was gathered (the configuration loads there
     // first), outside the command's guard; the text may carry a path.
-    err << sdk::terminal::PrintableKeepingColors(fatal.what()) << "\n" << std::flush;
+    err << sdk::terminal::PrintableKeepingColors(fatal.text()) << "\n" << std::flush;
+    return 1;
+  } catch (const std::exception& unexpected) {
+    err << sdk::terminal::Printable(unexpected.what()) << "\n" << std::flush;
+    return 1;
+  } catch (...) {
+    err << "unknown exception\n" << std::flush;
     return 1;
   }
 }

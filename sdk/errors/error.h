@@ -86,7 +86,12 @@ class Result {
 // it into output and an exit status.
 class FatalError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit FatalError(const std::string& message) : std::runtime_error(message), text_(message) {}
+  // The whole text; what() ends at a NUL byte.
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
 };
 
 [[noreturn]] void Fatal(const std::string& message);

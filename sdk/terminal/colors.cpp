@@ -34,14 +34,23 @@ std::string colorize(std::string_view text, std::string_view attributes) {
 
 }  // namespace
 
-bool ColorsEnabledFrom(std::string_view skyrunColor, std::string_view zephraColor, bool outputIsConsole) {
-  std::string_view setting = skyrunColor.empty() ? zephraColor : skyrunColor;
-  if (setting == "false") return false;
-  if (setting == "true") return true;
-  return outputIsConsole;
+bool ColorsEnabledFrom(const ColorInputs& inputs) {
+  if (inputs.setting == "false") return false;
+  if (inputs.setting == "true") return true;
+  if (!inputs.noColor.empty() || inputs.term == "dumb") return false;
+  return inputs.outputIsConsole;
 }
 
-bool ColorsEnabled() { return ColorsEnabledFrom(env("SKYRUN_COLOR"), env("ZEPHRA_COLOR"), isTerminal()); }
+std::string ColorSettingFromEnvironment() {
+  std::string_view setting = env("SKYRUN_COLOR");
+  return std::string(setting.empty() ? env("ZEPHRA_COLOR") : setting);
+}
+
+bool ColorsEnabled(std::string_view setting) {
+  return ColorsEnabledFrom({setting, env("NO_COLOR"), env("TERM"), isTerminal()});
+}
+
+bool ColorsEnabled() { return ColorsEnabled(ColorSettingFromEnvironment()); }
 
 bool ColorsOn() { return colorSwitch().load(std::memory_order_relaxed); }
 void SetColorsOn(bool on) { colorSwitch().store(on, std::memory_order_relaxed); }

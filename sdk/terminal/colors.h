@@ -6,15 +6,32 @@
 
 namespace sdk::terminal {
 
-// The colour decision from the two settings and whether standard output is a
-// console: "false" is off, "true" is on, anything else follows the console.
-bool ColorsEnabledFrom(std::string_view skyrunColor, std::string_view zephraColor, bool outputIsConsole);
-// The decision for this process: SKYRUN_COLOR, then ZEPHRA_COLOR.
+// What the colour decision looks at.
+struct ColorInputs {
+  // The colour setting: SKYRUN_COLOR, else ZEPHRA_COLOR, else the host
+  // file's; "true" or "false" decide alone.
+  std::string_view setting;
+  // NO_COLOR: any non-empty value turns colour off when no setting decides.
+  std::string_view noColor;
+  // TERM: "dumb" turns colour off when no setting decides.
+  std::string_view term;
+  // Whether standard output (not standard error) is an interactive console.
+  bool outputIsConsole = false;
+};
+bool ColorsEnabledFrom(const ColorInputs& inputs);
+
+// The setting of the environment: SKYRUN_COLOR, then ZEPHRA_COLOR.
+std::string ColorSettingFromEnvironment();
+// The decision for this process with the given setting, read with the
+// environment's NO_COLOR and TERM and whether standard output is a console.
+bool ColorsEnabled(std::string_view setting);
+// The decision from the environment alone, as the switch starts.
 bool ColorsEnabled();
 
-// The switch the colour functions read; fixed from ColorsEnabled on first use.
+// The switch the colour functions read; set from ColorsEnabled() on first use
+// and again once the host file's setting is known (SetColorsOn).
 bool ColorsOn();
-// Overrides the switch (tests force colour on or off with it).
+// Sets the switch.
 void SetColorsOn(bool on);
 
 std::string HeaderColor(std::string_view text);

@@ -10,36 +10,61 @@
 namespace sdk::terminal {
 namespace {
 
-TEST(ColorsEnabledFrom, SettingThenConsole) {
+// A setting of "true" or "false" decides; without one NO_COLOR and a dumb
+// terminal turn colour off, and otherwise standard output being a console
+// turns it on.
+TEST(ColorsEnabledFrom, SettingThenNoColorAndTermThenConsole) {
   struct Case {
-    const char* skyrun;
-    const char* zephra;
+    const char* setting;
+    const char* noColor;
+    const char* term;
     bool console;
     bool want;
   };
   const Case cases[] = {
-      {"false", "true", true, false},  // the current name wins
-      {"", "false", true, false},      // empty falls back to the older name
-      {"true", "", false, true},
-      {"", "true", false, true},
-      {"", "", true, true},  // unset: follow the console
-      {"", "", false, false},
-      {"TRUE", "", false, false},  // other spellings follow the console
-      {"False", "", true, true},
-      {"yes", "false", false, false},  // a non-empty current name hides the older one
+      {"", "", "xterm", true, true},  // no setting: follow the console
+      {"", "", "xterm", false, false},
+      {"true", "", "", false, true},
+      {"false", "", "", true, false},
+      {"TRUE", "", "", false, false},  // other spellings are no setting
+      {"False", "", "", true, true},
+      {"", "1", "xterm", true, false},  // NO_COLOR, whatever its value
+      {"", "0", "xterm", true, false},
+      {"true", "1", "", true, true},  // a setting outranks it
+      {"", "", "dumb", true, false},
+      {"true", "", "dumb", false, true},
+      {"yes", "", "dumb", true, false},
+      {"", "", "Dumb", true, true},
+      {"", "", "", true, true},  // no TERM at all
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ColorsEnabledFrom(c.skyrun, c.zephra, c.console), c.want)
-        << "SKYRUN_COLOR=" << c.skyrun << " ZEPHRA_COLOR=" << c.zephra << " console=" << c.console;
+    EXPECT_EQ(ColorsEnabledFrom({c.setting, c.noColor, c.term, c.console}), c.want)
+        << "setting=" << c.setting << " NO_COLOR=" << c.noColor << " TERM=" << c.term
+        << " console=" << c.console;
   }
 }
 
 TEST(ColorsEnabled, ReadsTheEnvironment) {
-  ScopedEnv skyrun("SKYRUN_COLOR", "false");
-  ScopedEnv zephra("ZEPHRA_COLOR", "true");
-  EXPECT_FALSE(ColorsEnabled());
-  ScopedEnv skyrunEmpty("SKYRUN_COLOR", "");
-  EXPECT_TRUE(ColorsEnabled());
+  ScopedEnv noColor("NO_COLOR", "");
+  ScopedEnv term("TERM", "xterm");
+  {
+    ScopedEnv skyrun("SKYRUN_COLOR", "false");
+    ScopedEnv zephra("ZEPHRA_COLOR", "true");
+    EXPECT_EQ(ColorSettingFromEnvironment(), "false");  // the current name wins
+    EXPECT_FALSE(ColorsEnabled());
+    ScopedEnv skyrunEmpty("SKYRUN_COLOR", "");
+    EXPECT_EQ(ColorSettingFromEnvironment(), "true");  // empty falls back to the older name
+    EXPECT_TRUE(ColorsEnabled());
+    ScopedEnv noColorSet("NO_COLOR", "1");
+    EXPECT_TRUE(ColorsEnabled());
+    EXPECT_FALSE(ColorsEnabled(""));  // a setting given by the caller replaces the environment's
+  }
+  ScopedEnv skyrun("SKYRUN_COLOR", "");
+  ScopedEnv zephra("ZEPHRA_COLOR", "");
+  EXPECT_TRUE(ColorsEnabled("true"));
+  ScopedEnv dumb("TERM", "dumb");
+  EXPECT_FALSE(ColorsEnabled(""));
+  EXPECT_TRUE(ColorsEnabled("true"));
 }
 
 TEST(ColorFunctions, ExactSequences) {

@@ -7,20 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sdk/terminal/space.h"
 #include "sdk/terminal/streams.h"
 
 namespace sdk::terminal {
 namespace {
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-std::string trim(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && isSpace(text[begin])) ++begin;
-  while (end > begin && isSpace(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
 
 Error endOfInput() { return Error::New("EOF"); }
 Error systemError(int error) { return Error::New(std::strerror(error)); }
@@ -86,7 +77,7 @@ Result<std::string> ReadLine(std::istream& in) {
     if (c == '\n') break;
     line.push_back(static_cast<char>(c));
   }
-  return trim(line);
+  return std::string(TrimSpace(line));
 }
 
 Result<std::string> ReadHiddenLine(int fd) {

@@ -12,7 +12,8 @@ namespace sdk::terminal {
 // The descriptor of the stream when it is an interactive console.
 std::optional<int> ConsoleOf(const std::istream& in);
 
-// Reads byte by byte up to a line feed and trims surrounding white space.
+// Reads byte by byte up to a line feed and trims surrounding white space,
+// Unicode spaces included (a full-width space typed after an answer).
 // End of input discards a partial line and is reported as the error "EOF".
 Result<std::string> ReadLine(std::istream& in);
 

@@ -38,11 +38,26 @@ TEST(ReadLine, ReadErrorsCarryTheirCause) {
   EXPECT_EQ(ReadLine(closed).error().Message(), "Bad file descriptor");
 }
 
-TEST(ReadLine, KeepsBytesAboveAscii) {
-  std::istringstream in("caf\xc3\xa9\n");
-  Result<std::string> line = ReadLine(in);
-  ASSERT_TRUE(line.ok());
-  EXPECT_EQ(*line, "caf\xc3\xa9");
+TEST(ReadLine, TrimsUnicodeSpacesAndKeepsOtherBytes) {
+  struct Case {
+    const char* typed;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"caf\xc3\xa9\n", "caf\xc3\xa9"},
+      {"y\u3000\n", "y"},                     // ideographic (full-width) space
+      {"\u00a0yes\u00a0\r\n", "yes"},           // no-break space
+      {"\u3000\u2003 n \u202f\u3000\n", "n"},  // mixed with other spaces
+      {"a\u3000b\n", "a\u3000b"},              // inside the answer it stays
+      {"\u200by\n", "\u200by"},                // a zero-width space is no white space
+      {"\xa0\xe3\x80\n", "\xa0\xe3\x80"},      // nor are the bytes of a cut sequence
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.typed);
+    Result<std::string> line = ReadLine(in);
+    ASSERT_TRUE(line.ok()) << c.typed;
+    EXPECT_EQ(*line, c.answer) << c.typed;
+  }
 }
 
 TEST(ReadHiddenLine, NotAConsoleIsAnError) {

@@ -13,6 +13,32 @@ void appendByteEscape(std::string& out, unsigned char c) {
   out += kHex[c & 0xF];
 }
 
+void appendCodePointEscape(std::string& out, utf8proc_int32_t c) {
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
+}
+
+// C1 controls, and the bidirectional embedding, override and isolate
+// controls, which reorder what follows them on the line (a table row, a
+// message).
+bool isEscapedCodePoint(utf8proc_int32_t c) {
+  if (c >= 0x80 && c <= 0x9f) return true;
+  switch (utf8proc_get_property(c)->bidi_class) {
+    case UTF8PROC_BIDI_CLASS_LRE:
+    case UTF8PROC_BIDI_CLASS_LRO:
+    case UTF8PROC_BIDI_CLASS_RLE:
+    case UTF8PROC_BIDI_CLASS_RLO:
+    case UTF8PROC_BIDI_CLASS_PDF:
+    case UTF8PROC_BIDI_CLASS_LRI:
+    case UTF8PROC_BIDI_CLASS_RLI:
+    case UTF8PROC_BIDI_CLASS_FSI:
+    case UTF8PROC_BIDI_CLASS_PDI:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The length of a colour sequence of the colour functions at the start of
 // the text (ESC, "[", digits and semicolons, "m"), or 0.
 std::size_t colorSequenceLength(std::string_view text) {
@@ -75,10 +101,8 @@ std::string escape(std::string_view text, bool keepOwnSequences) {
     if (used <= 0) {
       appendByteEscape(out, c);
       ++i;
-    } else if (codepoint >= 0x80 && codepoint <= 0x9f) {
-      out += "\\u00";
-      out += kHex[(codepoint >> 4) & 0xF];
-      out += kHex[codepoint & 0xF];
+    } else if (isEscapedCodePoint(codepoint)) {
+      appendCodePointEscape(out, codepoint);
       i += static_cast<std::size_t>(used);
     } else {
       out.append(text.substr(i, static_cast<std::size_t>(used)));

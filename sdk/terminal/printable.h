@@ -8,9 +8,10 @@
 
 namespace sdk::terminal {
 
-// The text with every control character (C0 but line feed and tab, DEL, C1)
-// and every byte that is not part of well-formed UTF-8 written as an escape:
-// \a \b \f \r \v, \xNN for other single bytes, \u00NN for C1 characters.
+// The text with every control character (C0 but line feed and tab, DEL, C1,
+// the bidirectional controls U+202A-U+202E and U+2066-U+2069) and every byte
+// that is not part of well-formed UTF-8 written as an escape: \a \b \f \r
+// \v, \xNN for other single bytes, \uNNNN for the other characters.
 // Printable text, backslashes included, is kept byte for byte.
 std::string Printable(std::string_view text);
 

@@ -36,6 +36,13 @@ TEST(Printable, EscapesWhatCouldDriveTheTerminalAndKeepsTheRest) {
        "GET / HTTP/1.1\r\nHost: h\r\n"},
       {"lone CR", "ok\rFAKE", R"(ok\rFAKE)", R"(ok\rFAKE)"},
       {"ESC at the end", "a\x1b", R"(a\x1b)", R"(a\x1b)"},
+      // A right-to-left override turns the rest of a row around.
+      {"bidirectional overrides and embeddings", "a\u202Ab\u202Bc\u202Cd\u202De\u202Ef",
+       R"(a\u202ab\u202bc\u202cd\u202de\u202ef)", R"(a\u202ab\u202bc\u202cd\u202de\u202ef)"},
+      {"bidirectional isolates", "\u2066x\u2067y\u2068z\u2069", R"(\u2066x\u2067y\u2068z\u2069)",
+       R"(\u2066x\u2067y\u2068z\u2069)"},
+      {"their neighbours and right-to-left text stay", "\u2029\u202F\u206A\u2065 \u05D0\u0627",
+       "\u2029\u202F\u206A\u2065 \u05D0\u0627", "\u2029\u202F\u206A\u2065 \u05D0\u0627"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Printable(c.text), c.printable) << c.name;

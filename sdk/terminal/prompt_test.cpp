@@ -60,6 +60,8 @@ TEST_F(PromptTest, AnswersIntoEveryKind) {
       {"y", {}, false, "Y\n", true, "Sure? [y/N]> Y\n"},
       {"default true", {}, true, "n\n", false, "Sure? [Y/n]> n\n"},
       {"carriage return", {}, false, "yes\r\n", true, "Sure? [y/N]> yes\n"},
+      {"full-width and no-break spaces", {}, false, "y\u3000\n", true, "Sure? [y/N]> y\n"},
+      {"no-break space before", {}, true, "\u00a0no\n", false, "Sure? [Y/n]> no\n"},
       {"not yes or no",
        {},
        false,

@@ -223,16 +223,18 @@ TEST_F(PluginTest, RefusedFlagsAreUsageErrors) {
   EXPECT_EQ(Run("nv logging config", {"list", "--bogus"}).out, kListHelp);
 }
 
+// A mistyped word fails as a usage error does (status 2), so a script with a
+// typo does not report success.
 TEST_F(PluginTest, UnknownWordShowsTheLevelsHelp) {
   ProcessResult r = Run("nv", {"bogus"});
   EXPECT_EQ(r.err, "Command not found: 'skyrun nv bogus'\n\n");
   EXPECT_EQ(r.out, kAppHelp);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
 
   r = Run("nv logging config", {"bogus", "--cluster", "x"});
   EXPECT_EQ(r.err, "Command not found: 'skyrun nv logging config bogus'\n\n");
   EXPECT_EQ(r.out, kConfigHelp);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
 }
 
 TEST_F(PluginTest, TraceSettingFromTheEnvironment) {

@@ -161,7 +161,7 @@ TEST_F(HostileInputTest, CommandLineValues) {
       {"an undefined flag named with controls", kLogging, {"list", "--cluster", "c", "--\x1b[2Jx"}, "", {}, 2,
        HasSubstr("USAGE:"), StartsWith("FAILED\nIncorrect usage. flag provided but not defined: -\\x1b[2Jx\n\n"),
        std::nullopt},
-      {"an unknown command named with controls", kLogging, {"\x1b]0;owned\x07"}, "", {}, 0, HasSubstr("USAGE:"),
+      {"an unknown command named with controls", kLogging, {"\x1b]0;owned\x07"}, "", {}, 2, HasSubstr("USAGE:"),
        HasSubstr(" config \\x1b]0;owned\\a'\n"), std::nullopt},
       {"invalid UTF-8 in a listed cluster is escaped in the query", kLogging, {"list", "--cluster", "\xff\xfe"}, "",
        {200, "[]"}, 0, kListedNone, "", list + "%FF%FE"},

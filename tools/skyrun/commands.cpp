@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -24,11 +26,13 @@ constexpr const char* kUsage =
     "               [--client-id ID --client-secret SECRET]\n"
     "  skyrun logout\n"
     "  skyrun target [-r REGION]\n"
+    "  skyrun config [--locale LOCALE|CLEAR] [--color true|false] [--trace true|false|PATH]\n"
     "  skyrun nv ...                    run a command of the norvane-service plug-in\n"
     "  skyrun --complete WORDS...       print the plug-in's completion candidates\n"
     "  skyrun help | --version\n"
     "\n"
     "The configuration lives in $SKYRUN_CONFIG_HOME, else $SKYRUN_HOME/.skyrun, else $HOME/.skyrun.\n"
+    "'skyrun config' alone shows the settings; SKYRUN_COLOR and SKYRUN_TRACE override the last two.\n"
     "The plug-in is $SKYRUN_PLUGIN_PATH, else norvane-service beside skyrun.\n";
 
 constexpr const char* kDefaultUser = "demo@example.com";
@@ -36,6 +40,10 @@ constexpr const char* kDefaultPassword = "standin";
 constexpr const char* kDefaultRegion = "us-east";
 constexpr const char* kDefaultClient = "sr";
 constexpr const char* kSDKVersion = "0.4.0";
+
+// The locales the plug-in has catalogues for, in the letter case it expects.
+constexpr const char* kLocales[] = {"de_DE", "en_US", "es_ES", "fr_FR", "it_IT",
+                                    "ja_JP", "ko_KR", "pt_BR", "zh_Hans", "zh_Hant"};
 
 int Failed(std::ostream& err, const std::string& message, int status = 1) {
   err << "FAILED\n" << message << "\n\n";
@@ -78,6 +86,23 @@ Flags ParseFlags(const std::vector<std::string>& args, std::size_t first,
     flags.values[name] = *value;
   }
   return flags;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The supported locale a typed name means ("ja-jp" is ja_JP), "" for CLEAR,
+// nullopt for anything else.
+std::optional<std::string> LocaleSetting(const std::string& typed) {
+  std::string wanted = Lower(typed);
+  if (wanted == "clear") return "";
+  std::replace(wanted.begin(), wanted.end(), '-', '_');
+  for (const char* locale : kLocales) {
+    if (Lower(locale) == wanted) return std::string(locale);
+  }
+  return std::nullopt;
 }
 
 std::string Value(const Flags& flags, const std::string& name, const std::string& fallback = "") {
@@ -131,6 +156,7 @@ class Skyrun {
     if (args[0] == "login") return Login(args);
     if (args[0] == "logout") return Logout(args);
     if (args[0] == "target") return Target(args);
+    if (args[0] == "config") return Config(args);
     if (args[0] == "--complete") return Plugin(std::vector<std::string>(args.begin() + 1, args.end()), true);
     return Plugin(args, false);
   }
@@ -223,6 +249,62 @@ class Skyrun {
       if (std::string error = SaveConfig(); !error.empty()) return Failed(err_, error);
     }
     PrintTarget(out_, record);
+    return 0;
+  }
+
+  // The settings the host keeps for itself and its plug-ins: each flag is
+  // checked before any is written, then the whole record is written once.
+  int Config(const std::vector<std::string>& args) {
+    Flags flags = ParseFlags(args, 1, {{"locale", ""}, {"color", ""}, {"trace", ""}});
+    if (!flags.error.empty()) return Failed(err_, flags.error, 2);
+    std::map<std::string, std::string> changes;
+    if (auto typed = flags.values.find("locale"); typed != flags.values.end()) {
+      std::optional<std::string> locale = LocaleSetting(typed->second);
+      if (!locale) {
+        std::string known;
+        for (const char* l : kLocales) known += std::string(known.empty() ? "" : ", ") + l;
+        return Failed(err_,
+                      "Incorrect usage: '" + typed->second + "' is not a supported locale. Use one of " + known +
+                          ", or CLEAR.",
+                      2);
+      }
+      changes["Locale"] = *locale;
+    }
+    if (auto typed = flags.values.find("color"); typed != flags.values.end()) {
+      std::string color = Lower(typed->second);
+      if (color != "true" && color != "false")
+        return Failed(err_, "Incorrect usage: --color takes true or false, not '" + typed->second + "'.", 2);
+      changes["ColorEnabled"] = color;
+    }
+    if (auto typed = flags.values.find("trace"); typed != flags.values.end()) {
+      std::string trace = typed->second;
+      if (trace.empty()) return Failed(err_, "Incorrect usage: --trace takes true, false or a file path.", 2);
+      if (Lower(trace) == "true" || Lower(trace) == "false") {
+        trace = Lower(trace);
+      } else {
+        // Commands run from other directories write to the same file.
+        std::error_code ec;
+        std::filesystem::path absolute = std::filesystem::absolute(trace, ec);
+        if (!ec) trace = absolute.lexically_normal().string();
+      }
+      changes["Trace"] = trace;
+    }
+
+    if (std::string error = LoadConfig(); !error.empty()) return Failed(err_, error);
+    auto& record = config_.record();
+    if (!changes.empty()) {
+      for (const auto& [key, value] : changes) record[key] = value;
+      record["SDKVersion"] = kSDKVersion;
+      if (std::string error = SaveConfig(); !error.empty()) return Failed(err_, error);
+      out_ << "OK\n\n";
+    }
+    auto shown = [&record](const char* key, const char* unset) {
+      std::string value = record[key].get<std::string>();
+      return value.empty() ? std::string(unset) : value;
+    };
+    out_ << "Locale:   " << shown("Locale", "not set (the system's language)") << "\n"
+         << "Color:    " << shown("ColorEnabled", "not set (on for a console)") << "\n"
+         << "Trace:    " << shown("Trace", "false") << "\n";
     return 0;
   }
 

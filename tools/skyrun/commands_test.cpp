@@ -236,6 +236,81 @@ TEST_F(SkyrunTest, TargetAndLogoutChangeOnlyTheirKeys) {
   EXPECT_NE(Run({"target"}).out.find("User:           Not logged in"), std::string::npos);
 }
 
+// "skyrun config" writes the settings the plug-in reads from the host file,
+// as a full write of the record: other values kept, SDKVersion stamped.
+TEST_F(SkyrunTest, ConfigWritesTheHostSettings) {
+  std::filesystem::create_directories(root_ + "/cfg");
+  std::ofstream(root_ + "/cfg/config.json")
+      << R"({"APIEndpoint": "https://api.example", "Region": "eu-de", "Locale": "de_DE", "SDKVersion": "0.1.0"})";
+  struct Case {
+    std::vector<std::string> args;
+    std::string key;
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {{"config", "--locale", "ja_JP"}, "Locale", "ja_JP"},
+      {{"config", "--locale=zh-hant"}, "Locale", "zh_Hant"},  // the case and separator the plug-in needs
+      {{"config", "--locale", "CLEAR"}, "Locale", ""},
+      {{"config", "--color", "TRUE"}, "ColorEnabled", "true"},
+      {{"config", "--color", "false"}, "ColorEnabled", "false"},
+      {{"config", "--trace", "true"}, "Trace", "true"},
+      {{"config", "--trace", "False"}, "Trace", "false"},
+      {{"config", "--trace", root_ + "/logs/../trace.log"}, "Trace", root_ + "/trace.log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    Outcome outcome = Run(c.args);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.rfind("OK\n\n", 0), 0u) << outcome.out;
+    json config = ConfigFile();
+    EXPECT_EQ(config[c.key], c.value);
+    EXPECT_EQ(config["APIEndpoint"], "https://api.example");
+    EXPECT_EQ(config["Region"], "eu-de");
+    EXPECT_EQ(config["SDKVersion"], "0.4.0");
+  }
+
+  // A relative trace path names the same file from every directory.
+  Outcome relative = Run({"config", "--trace", "t.log"});
+  ASSERT_EQ(relative.status, 0);
+  EXPECT_EQ(ConfigFile()["Trace"], (std::filesystem::current_path() / "t.log").string());
+
+  // Several at once, and the settings shown without flags.
+  ASSERT_EQ(Run({"config", "--locale", "fr_FR", "--color", "true", "--trace", "false"}).status, 0);
+  Outcome shown = Run({"config"});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.out, "Locale:   fr_FR\nColor:    true\nTrace:    false\n");
+}
+
+TEST_F(SkyrunTest, ConfigRefusesWhatThePluginCannotUse) {
+  std::filesystem::create_directories(root_ + "/cfg");
+  const std::string file = R"({"Locale": "de_DE", "ColorEnabled": "true"})";
+  std::ofstream(root_ + "/cfg/config.json") << file;
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      // The plug-in has no catalogue for it and would fail every command.
+      {{"config", "--locale", "en_GB"}, "'en_GB' is not a supported locale. Use one of de_DE, en_US,"},
+      {{"config", "--locale", ""}, "'' is not a supported locale"},
+      {{"config", "--color", "yes"}, "--color takes true or false, not 'yes'."},
+      {{"config", "--trace", ""}, "--trace takes true, false or a file path."},
+      // Nothing is written when any flag is refused.
+      {{"config", "--color", "false", "--locale", "xx"}, "'xx' is not a supported locale"},
+      {{"config", "--locale"}, "needs a value"},
+      {{"config", "ja_JP"}, "unknown flag or argument 'ja_JP'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    Outcome outcome = Run(c.args);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err.rfind("FAILED\nIncorrect usage: ", 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    std::ifstream in(root_ + "/cfg/config.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), file);
+  }
+}
+
 TEST_F(SkyrunTest, CommandsReachThePluginBelowTheirNamespace) {
   struct Case {
     std::vector<std::string> words;

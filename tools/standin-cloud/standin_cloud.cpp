@@ -1,6 +1,10 @@
 #include "tools/standin-cloud/standin_cloud.h"
 
 #include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <thread>
+#include <vector>
 #include <ctime>
 #include <iostream>
 #include <map>
@@ -20,6 +24,64 @@ const std::map<std::string, std::string>& OperationMethods() {
   };
   return methods;
 }
+
+// One worker per open connection, up to kMaxWorkers: a kept-alive connection
+// holds its worker until the client closes it or the keep-alive runs out, so
+// with a fixed pool of a few workers the next client waits that long. A
+// worker that is free takes the next connection; a new one starts only when
+// none is.
+class ConnectionWorkers final : public httplib::TaskQueue {
+ public:
+  static constexpr std::size_t kMaxWorkers = 256;
+
+  ConnectionWorkers() = default;
+  ConnectionWorkers(const ConnectionWorkers&) = delete;
+  ConnectionWorkers& operator=(const ConnectionWorkers&) = delete;
+  ~ConnectionWorkers() override = default;
+
+  void enqueue(std::function<void()> job) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.push_back(std::move(job));
+    if (idle_ < jobs_.size() && workers_.size() < kMaxWorkers) {
+      workers_.emplace_back([this] { Work(); });
+    } else {
+      wake_.notify_one();
+    }
+  }
+
+  void shutdown() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    // The accept loop has ended, so no worker is added any more.
+    for (std::thread& worker : workers_) worker.join();
+  }
+
+ private:
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
+      --idle_;
+      if (jobs_.empty()) return;
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> workers_;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
+};
 
 constexpr const char* kServicePath = R"(/(?:global/[^/]+/)?norvane/([^/]+)/([^/]+))";
 
@@ -123,6 +185,10 @@ std::string StandinCloud::Bind() {
     server_ = std::make_unique<httplib::SSLServer>(credentials_.certificate.get(), credentials_.key.get());
     if (!server_->is_valid()) return "cannot set up TLS with the generated certificate";
   }
+  server_->new_task_queue = [] { return new ConnectionWorkers(); };
+  // A command's few requests share a connection; a longer run of them (a
+  // test's client) need not reconnect every five.
+  server_->set_keep_alive_max_count(1000);
   if (options_.port == 0) {
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) return "cannot listen on 127.0.0.1";
