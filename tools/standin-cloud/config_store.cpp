@@ -126,7 +126,7 @@ std::string InstanceIdFor(const std::string& type, const std::string& instance) 
 std::string CrnFor(const Kind& kind, const Caller& caller, const std::string& instanceId) {
   std::string region = caller.region.empty() ? "global" : caller.region;
   std::string account = caller.accountId.empty() ? "standin" : caller.accountId;
-  return "crn:v1:tamsor:public:" + kind.crnName + ":" + region + ":a/" + account + ":" + instanceId + "::";
+  return "crn:tamsor:" + kind.crnName + ":" + region + ":" + account + ":" + instanceId;
 }
 
 std::string KeyFingerprint(const std::string& key, const std::string& instanceId) {
