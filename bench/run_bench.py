@@ -48,7 +48,7 @@ def state_file(path):
                 "namespace": "nv-observe",
                 "instanceName": "bench-logdna-%d" % i,
                 "instanceId": instance_id,
-                "crn": "crn:v1:tamsor:public:logdna:us-east:a/standin:%s::" % instance_id,
+                "crn": "crn:tamsor:logdna:tm-east:standin:%s" % instance_id,
                 "agentKey": "%016x" % i,
                 "daemonsetName": "logdna-agent",
                 "agentNamespace": "" if i % 3 == 0 else "nv-observe",

@@ -41,7 +41,7 @@ std::vector<std::vector<std::string>> Rows(std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     std::string n = std::to_string(i);
     std::string id = "3f2a9c1e-0b7d-4e5f-9a8b-" + std::string(12 - n.size(), '0') + n;
-    rows.push_back({"logdna-instance-" + n, id, "crn:tamsor:logdna:us-east:acct-1:" + id,
+    rows.push_back({"logdna-instance-" + n, id, "crn:tamsor:logdna:tm-east:acct-1:" + id,
                     i % 3 == 0 ? "" : "nv-observe", i % 2 == 0 ? "true" : "false",
                     i % 5 == 0 ? "true" : "false"});
   }

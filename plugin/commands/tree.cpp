@@ -1,7 +1,7 @@
 #include "plugin/commands/tree.h"
 
 #include "plugin/commands/actions.h"
-#include "plugin/commands/help.h"
+#include "plugin/commands/help_layouts.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/models/models.h"
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "cli/app.h"
-#include "plugin/commands/flags.h"
+#include "plugin/commands/flag_types.h"
 #include "plugin/models/models.h"
 #include "sdk/terminal/ui.h"
 

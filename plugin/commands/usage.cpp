@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "plugin/commands/flags.h"
+#include "plugin/commands/flag_types.h"
 #include "plugin/commands/tree.h"
 #include "plugin/i18n/i18n.h"
 #include "sdk/errors/error.h"

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "plugin/commands/flags.h"
+#include "plugin/commands/flag_types.h"
 #include "plugin/commands/tree.h"
 #include "plugin/models/models.h"
 #include "sdk/errors/error.h"

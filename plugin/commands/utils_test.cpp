@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "cli/app.h"
-#include "plugin/commands/help.h"
+#include "plugin/commands/help_layouts.h"
 #include "plugin/commands/tree.h"
 #include "plugin/commands/usage.h"
 #include "plugin/models/models.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "plugin/commands/flags.h"
+#include "plugin/commands/flag_types.h"
 #include "plugin/i18n/i18n.h"
 
 namespace plugin::models {

@@ -26,7 +26,7 @@ class EndpointTest : public ServiceClientTest {
     f.iamRefreshToken = "refresh";
     f.account.GUID = "account-guid";
     f.resourceGroup.GUID = "group-guid";
-    f.region.Name = "eu-de";
+    f.region.Name = "tm-central";
     f.locale = "de_DE";
     f.apiEndpoint = "https://api.tamsor.example";
   }
@@ -39,7 +39,7 @@ TEST_F(EndpointTest, BuiltFromTheContext) {
   EXPECT_EQ(e.RefreshToken, "refresh");
   EXPECT_EQ(e.AccountID, "account-guid");
   EXPECT_EQ(e.ResourceGroup, "group-guid");
-  EXPECT_EQ(e.Region, "eu-de");
+  EXPECT_EQ(e.Region, "tm-central");
   EXPECT_EQ(e.Locale, "de_DE");
   EXPECT_EQ(e.APIVersion, "v2");
   EXPECT_EQ(e.BaseURLPath, "http://127.0.0.1:9");
@@ -50,10 +50,10 @@ TEST_F(EndpointTest, BuiltFromTheContext) {
   ASSERT_NE(e.Context, nullptr);
   EXPECT_FALSE(e.Context->Done());
 
-  context->fake.config.values["region"] = "us-south";
+  context->fake.config.values["region"] = "tm-south";
   context->fake.config.values["api-version"] = "v3";
   e = GetNorvaneEndpoint(context, "");
-  EXPECT_EQ(e.Region, "us-south");
+  EXPECT_EQ(e.Region, "tm-south");
   EXPECT_EQ(e.APIVersion, "v3");
 }
 
@@ -145,7 +145,7 @@ TEST_F(EndpointTest, ServiceHeaders) {
       {"Authorization", "Bearer access"},
       {"X-Auth-Refresh-Token", "refresh"},
       {"X-Auth-Resource-Account", "account-guid"},
-      {"X-Region", "eu-de"},
+      {"X-Region", "tm-central"},
       {"Accept-Language", "de_DE"},
       {"Accept", "application/json"},
       {"Content-Type", "application/json"},

@@ -7,6 +7,7 @@
 
 #include "model/errors.h"
 #include "plugin/resources/endpoint.h"
+#include "plugin/resources/retry_rules.h"
 #include "sdk/rest/http.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/trace/sanitize.h"
@@ -34,11 +35,6 @@ std::string RFC3339(std::chrono::system_clock::time_point time) {
 
 bool IsSuccess(const std::optional<sdk::rest::Response>& response) {
   return response && response->StatusCode >= 200 && response->StatusCode <= 299;
-}
-
-bool IsRetriedStatus(int status) {
-  static constexpr int kStatuses[] = {500, 408, 429, 502, 503, 504};
-  return std::find(std::begin(kStatuses), std::end(kStatuses), status) != std::end(kStatuses);
 }
 
 // The status and the first line of a success body that is not the reply
@@ -136,15 +132,7 @@ sdk::rest::Reply NorvaneEndpoint::requestWithRetries(sdk::rest::Request& request
     if (IsSuccess(last)) return {};
     return reply.error;
   };
-  auto retry = [&](const sdk::Error& err) {
-    // A body beyond the cap would come again just as large.
-    if (const auto* read = err.As<sdk::rest::BodyReadError>(); read && read->TooLarge()) return false;
-    auto built = request.Build();
-    if (!built.ok()) return true;
-    if (built->Method != "GET") return false;
-    if (!last) return true;
-    return IsRetriedStatus(last->StatusCode);
-  };
+  auto retry = [&](const sdk::Error& err) { return ShouldRetry(request, last, err); };
 
   sdk::Error err = retrier.Do(*protect::Context::Background(), attempt, retry);
   if (err && !last) err = wrapConnectionError(requestID, err);

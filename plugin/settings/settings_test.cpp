@@ -59,16 +59,16 @@ TEST(GetRegion, OverrideThenStoreThenTargetedRegion) {
   ScopedEnv env;
   env.Set("TARN_REGION", std::nullopt);
   sdk::plugin::FakePluginContext context;
-  context.region.Name = "us-south";
-  EXPECT_EQ(GetRegion(context), "us-south");
+  context.region.Name = "tm-south";
+  EXPECT_EQ(GetRegion(context), "tm-south");
 
-  context.config.values["region"] = "eu-de";
-  EXPECT_EQ(GetRegion(context), "eu-de");
+  context.config.values["region"] = "tm-central";
+  EXPECT_EQ(GetRegion(context), "tm-central");
 
   env.Set("TARN_REGION", "");
   EXPECT_EQ(GetRegion(context), "");
-  env.Set("TARN_REGION", "jp-tok");
-  EXPECT_EQ(GetRegion(context), "jp-tok");
+  env.Set("TARN_REGION", "tm-far-east");
+  EXPECT_EQ(GetRegion(context), "tm-far-east");
 }
 
 TEST(GetResourceTimeout, ParsesDecimalSecondsOrFallsBackTo30) {

@@ -74,7 +74,7 @@ TEST(WriteFileAtomicallyTest, UnwritableDirectoryRewritesTheFileInPlace) {
   const std::string dir = tmp / "cfg";
   const std::string file = dir + "/config.json";
   const std::string long_value(4096, 'x');  // longer than what replaces it: the rest must go
-  WriteFile(file, json{{"Region", "eu-de"}, {"IAMRefreshToken", "old-r"}, {"Padding", long_value}}.dump());
+  WriteFile(file, json{{"Region", "tm-central"}, {"IAMRefreshToken", "old-r"}, {"Padding", long_value}}.dump());
   fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_exec);
   OwnForTest(dir);
   OwnForTest(file);
@@ -87,14 +87,14 @@ TEST(WriteFileAtomicallyTest, UnwritableDirectoryRewritesTheFileInPlace) {
     auto repo = NewCoreConfigFromPersistor(std::make_unique<DiskPersistor>(dir + "/.cf/config.json"),
                                            std::make_unique<DiskPersistor>(file),
                                            [&](const Error& e) { errors.push_back(e.Message()); });
-    if (repo->CurrentRegion().Name != "eu-de") return 1;
+    if (repo->CurrentRegion().Name != "tm-central") return 1;
     if (!repo->ReplaceIAMTokens("old-r", "Bearer new", "new-r").written) return 2;
     repo->SetIAMToken("Bearer newer");  // shorter than what it replaces
     return errors.empty() ? 0 : 3;
   });
   ::chmod(dir.c_str(), 0700);
   ASSERT_EQ(result, 0);
-  EXPECT_EQ(json::parse(ReadFile(file)), (json{{"Region", "eu-de"},
+  EXPECT_EQ(json::parse(ReadFile(file)), (json{{"Region", "tm-central"},
                                                 {"IAMToken", "Bearer newer"},
                                                 {"IAMRefreshToken", "new-r"},
                                                 {"Padding", long_value}}));

@@ -122,8 +122,8 @@ const char kSampleHostFile[] = R"({
   "ConsoleEndpoint": "https://console.tamsor.example",
   "CloudType": "public",
   "CloudName": "tamsor",
-  "Region": "eu-de",
-  "RegionID": "tamsor:eu-de",
+  "Region": "tm-central",
+  "RegionID": "tamsor:tm-central",
   "IAMEndpoint": "https://iam.tamsor.example",
   "IAMToken": "Bearer old.token.value",
   "IAMRefreshToken": "old-refresh",
@@ -259,7 +259,7 @@ TEST_F(RepositoryTest, GettersAnswerFromTheFile) {
   EXPECT_TRUE(repo->IsSSLDisabled());
   EXPECT_EQ(repo->CurrentAccount(), (Account{"acc-guid", "Ada's account", "ada"}));
   EXPECT_EQ(repo->CurrentResourceGroup(), (ResourceGroup{"rg-guid", "default", "ACTIVE", true, "q"}));
-  EXPECT_EQ(repo->CurrentRegion(), (Region{"tamsor:eu-de", "eu-de"}));
+  EXPECT_EQ(repo->CurrentRegion(), (Region{"tamsor:tm-central", "tm-central"}));
   EXPECT_TRUE(errors.empty());
 }
 
@@ -396,10 +396,10 @@ TEST_F(RepositoryTest, JointSettersChangeBothFiles) {
 
 TEST_F(RepositoryTest, RegionIsStoredAsTwoKeys) {
   auto repo = Open();
-  repo->SetRegion({"tamsor:us-south", "us-south"});
-  EXPECT_EQ(Host()["RegionID"], "tamsor:us-south");
-  EXPECT_EQ(Host()["Region"], "us-south");
-  EXPECT_EQ(repo->CurrentRegion(), (Region{"tamsor:us-south", "us-south"}));
+  repo->SetRegion({"tamsor:tm-south", "tm-south"});
+  EXPECT_EQ(Host()["RegionID"], "tamsor:tm-south");
+  EXPECT_EQ(Host()["Region"], "tm-south");
+  EXPECT_EQ(repo->CurrentRegion(), (Region{"tamsor:tm-south", "tm-south"}));
   EXPECT_TRUE(repo->HasTargetedRegion());
 
   // Only the name counts for being targeted.
@@ -667,22 +667,22 @@ TEST_F(RepositoryTest, HostFilesAndWhatARefreshKeeps) {
   const std::string staging = "https://api.stage.tamsor.example";
   const Case cases[] = {
       {"valid",
-       R"({"APIEndpoint": "https://api.stage.tamsor.example", "Region": "eu-de", "Account": {"GUID": "g", "Name": "acc"},
+       R"({"APIEndpoint": "https://api.stage.tamsor.example", "Region": "tm-central", "Account": {"GUID": "g", "Name": "acc"},
            "LoginAt": "2024-05-01T10:00:00+02:00", "IAMRefreshToken": "old-r", "SDKVersion": "0.4.0", "FutureKey": [1, {"a": null}]})",
-       false, staging, "eu-de", "0.4.0", "acc"},
+       false, staging, "tm-central", "0.4.0", "acc"},
       {"login time not RFC 3339 before every other member",
-       R"({"LoginAt": "yesterday", "APIEndpoint": "https://api.stage.tamsor.example", "Region": "eu-de",
+       R"({"LoginAt": "yesterday", "APIEndpoint": "https://api.stage.tamsor.example", "Region": "tm-central",
            "Account": {"GUID": "g", "Name": "acc"}, "SDKVersion": "0.4.0"})",
-       false, staging, "eu-de", "0.4.0", "acc"},
+       false, staging, "tm-central", "0.4.0", "acc"},
       {"number where a text is expected",
        R"({"Region": 42, "APIEndpoint": "https://api.stage.tamsor.example", "SDKVersion": "0.4.0", "Trace": 1})",
        false, staging, "", "0.4.0", ""},
       {"odd member inside the account",
-       R"({"Account": {"GUID": 7, "Name": "acc", "Owner": false}, "Region": "eu-de", "SDKVersion": "0.4.0"})",
-       false, "", "eu-de", "0.4.0", "acc"},
+       R"({"Account": {"GUID": 7, "Name": "acc", "Owner": false}, "Region": "tm-central", "SDKVersion": "0.4.0"})",
+       false, "", "tm-central", "0.4.0", "acc"},
       {"fraction for an integer, text for a boolean, odd repository list",
-       R"({"HTTPTimeout": 1.5, "SSLDisabled": "yes", "PluginRepos": [{"Name": "r", "URL": 5}], "Region": "eu-de"})",
-       false, "", "eu-de", "", ""},
+       R"({"HTTPTimeout": 1.5, "SSLDisabled": "yes", "PluginRepos": [{"Name": "r", "URL": 5}], "Region": "tm-central"})",
+       false, "", "tm-central", "", ""},
       {"null members read as absent",
        R"({"Region": null, "SSLDisabled": null, "HTTPTimeout": null, "Account": null, "PluginRepos": null,
            "APIEndpoint": "https://api.stage.tamsor.example", "IAMToken": null, "SDKVersion": "0.4.0"})",
@@ -690,7 +690,7 @@ TEST_F(RepositoryTest, HostFilesAndWhatARefreshKeeps) {
       {"empty", "", false, "", "", "", ""},
       {"blank", " \n\t", false, "", "", "", ""},
       {"null", "null", false, "", "", "", ""},
-      {"truncated", R"({"Region": "eu-de", "IAMToken": "Bea)", true, "", "", "", ""},
+      {"truncated", R"({"Region": "tm-central", "IAMToken": "Bea)", true, "", "", "", ""},
       {"array", R"(["Region"])", true, "", "", "", ""},
       {"string", R"("Region")", true, "", "", "", ""},
       {"number", "42", true, "", "", "", ""},

@@ -31,13 +31,13 @@ TEST(TokenWriteTest, KeepsWhatAnotherProcessWroteAfterTheLoad) {
   const std::string dir = tmp / "cfg";
   testing::WriteFile(
       dir + "/config.json",
-      json{{"Region", "us-east"}, {"IAMToken", "Bearer old"}, {"IAMRefreshToken", "old-r"}}.dump());
+      json{{"Region", "tm-east"}, {"IAMToken", "Bearer old"}, {"IAMRefreshToken", "old-r"}}.dump());
   std::vector<std::string> errors;
   auto repo = Open(dir, [&](const Error& e) { errors.push_back(e.Message()); });
   ASSERT_EQ(repo->IAMToken(), "Bearer old");  // loaded now
 
   // The host targets another region and logs in again meanwhile.
-  const json theirs = {{"Region", "eu-de"},
+  const json theirs = {{"Region", "tm-central"},
                        {"NewKey", {1, 2}},
                        {"IAMToken", "Bearer theirs"},
                        {"IAMRefreshToken", "theirs-r"}};
@@ -53,7 +53,7 @@ TEST(TokenWriteTest, KeepsWhatAnotherProcessWroteAfterTheLoad) {
   EXPECT_EQ(Host(dir), want);
 
   // The pair of a refresh, over yet another change of theirs.
-  want["Region"] = "jp-tok";
+  want["Region"] = "tm-far-east";
   testing::WriteFile(dir + "/config.json", want.dump());
   EXPECT_TRUE(repo->ReplaceIAMTokens("mine-r", "Bearer pair", "pair-r").written);
   want["IAMToken"] = "Bearer pair";

@@ -173,8 +173,8 @@ TEST_F(PluginContextTest, ValuesFromTheRecord) {
                {"HTTPTimeout", 30},
                {"SSLDisabled", true},
                {"CheckCLIVersionDisabled", true},
-               {"Region", "eu-de"},
-               {"RegionID", "tamsor:eu-de"},
+               {"Region", "tm-central"},
+               {"RegionID", "tamsor:tm-central"},
                {"Account", {{"GUID", "acc"}, {"Name", "A"}, {"Owner", "o"}}},
                {"ResourceGroup", {{"GUID", "rg"}, {"Name", "default"}}}};
   WriteFile(hostPath, host.dump());
@@ -190,7 +190,7 @@ TEST_F(PluginContextTest, ValuesFromTheRecord) {
   EXPECT_EQ(context->HTTPTimeout(), 30);
   EXPECT_TRUE(context->IsSSLDisabled());
   EXPECT_FALSE(context->VersionCheckEnabled());
-  EXPECT_EQ(context->CurrentRegion(), (configuration::Region{"tamsor:eu-de", "eu-de"}));
+  EXPECT_EQ(context->CurrentRegion(), (configuration::Region{"tamsor:tm-central", "tm-central"}));
   EXPECT_TRUE(context->HasTargetedRegion());
   EXPECT_EQ(context->CurrentAccount().GUID, "acc");
   EXPECT_TRUE(context->HasTargetedAccount());
@@ -288,7 +288,7 @@ TEST_F(PluginContextTest, RefreshIAMTokenEndpointAndFailures) {
 // flight: the pair it obtained is written only over the refresh token it sent.
 TEST_F(PluginContextTest, RefreshLeavesALoginOrLogoutMadeMeanwhile) {
   const json before = {{"IAMEndpoint", "https://iam.example"},
-                       {"Region", "eu-de"},
+                       {"Region", "tm-central"},
                        {"IAMToken", "Bearer old"},
                        {"IAMRefreshToken", "old-refresh"}};
   struct Case {
@@ -304,8 +304,8 @@ TEST_F(PluginContextTest, RefreshLeavesALoginOrLogoutMadeMeanwhile) {
   otherUser["IAMToken"] = "Bearer other-user";
   otherUser["IAMRefreshToken"] = "other-refresh";
   json otherKeyOnly = before;
-  otherKeyOnly["Region"] = "us-south";
-  json noTokenKeys = {{"Region", "eu-de"}};
+  otherKeyOnly["Region"] = "tm-south";
+  json noTokenKeys = {{"Region", "tm-central"}};
   const Case cases[] = {
       {"nothing happened", std::nullopt, true, "Bearer new-access"},
       {"another member changed", otherKeyOnly, true, "Bearer new-access"},

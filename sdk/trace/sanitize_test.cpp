@@ -12,7 +12,7 @@ TEST(Sanitize, RequestDumpHidesAuthorizationAndXAuthHeaders) {
       "Host: containers.tamsor.example\r\n"
       "Authorization: Bearer eyJhbGciOiJSUzI1NiJ9.payload.sig\r\n"
       "X-Auth-Refresh-Token: rt-value\r\n"
-      "X-Region: us-south\r\n"
+      "X-Region: tm-south\r\n"
       "Accept: application/json\r\n";
   EXPECT_EQ(Sanitize(dump),
             "REQUEST: [2024-05-01T10:00:00Z]\n"
@@ -20,7 +20,7 @@ TEST(Sanitize, RequestDumpHidesAuthorizationAndXAuthHeaders) {
             "Host: containers.tamsor.example\r\n"
             "Authorization: [PRIVATE DATA HIDDEN]\n"
             "X-Auth-Refresh-Token: [PRIVATE DATA HIDDEN]\n"
-            "X-Region: us-south\r\n"
+            "X-Region: tm-south\r\n"
             "Accept: application/json\r\n");
 }
 

@@ -185,7 +185,7 @@ TEST_F(CommandsTest, EachCommandSendsItsRequestAndPrintsItsResult) {
     EXPECT_EQ(request.Header("Authorization"), "Bearer " + token_);
     EXPECT_EQ(request.Header("X-Auth-Refresh-Token"), kRefreshSecret);
     EXPECT_EQ(request.Header("X-Auth-Resource-Account"), "acct-1");
-    EXPECT_EQ(request.Header("X-Region"), "us-east");
+    EXPECT_EQ(request.Header("X-Region"), "tm-east");
   }
 }
 

@@ -383,7 +383,7 @@ TEST(FaultsTest, TwoPluginsRefreshingOneExpiredTokenLeaveOneWholePair) {
 
     PluginHome home;
     nlohmann::ordered_json config = {{"APIEndpoint", "https://api.tamsor.example"},
-                                     {"Region", "us-east"},
+                                     {"Region", "tm-east"},
                                      {"IAMEndpoint", cloud->BaseURL()},
                                      {"IAMToken", "Bearer " + Jwt(-60)},
                                      {"IAMRefreshToken", loginRefresh},

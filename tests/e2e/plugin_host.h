@@ -65,8 +65,8 @@ class PluginHost {
   std::string WriteHostConfig(const std::string& iamEndpoint, const std::string& accessToken,
                               const std::string& refreshToken, const std::string& locale = "") {
     nlohmann::ordered_json config = {{"APIEndpoint", "https://api.tamsor.example"},
-                                     {"Region", "us-east"},
-                                     {"RegionID", "us-east"},
+                                     {"Region", "tm-east"},
+                                     {"RegionID", "tm-east"},
                                      {"IAMEndpoint", iamEndpoint},
                                      {"IAMToken", "Bearer " + accessToken},
                                      {"IAMRefreshToken", refreshToken},

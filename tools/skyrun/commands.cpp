@@ -37,7 +37,7 @@ constexpr const char* kUsage =
 
 constexpr const char* kDefaultUser = "demo@example.com";
 constexpr const char* kDefaultPassword = "standin";
-constexpr const char* kDefaultRegion = "us-east";
+constexpr const char* kDefaultRegion = "tm-east";
 constexpr const char* kDefaultClient = "sr";
 constexpr const char* kSDKVersion = "0.4.0";
 

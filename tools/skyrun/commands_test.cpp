@@ -133,7 +133,7 @@ class SkyrunTest : public ::testing::Test {
 
 TEST_F(SkyrunTest, LoginWritesTheHostConfiguration) {
   const std::string url = StartCloud();
-  Outcome login = Run({"login", "--endpoint", url + "/", "-u", "ada@example.com", "-r", "eu-de"});
+  Outcome login = Run({"login", "--endpoint", url + "/", "-u", "ada@example.com", "-r", "tm-central"});
   ASSERT_EQ(login.status, 0) << login.err;
 
   struct stat st {};
@@ -146,8 +146,8 @@ TEST_F(SkyrunTest, LoginWritesTheHostConfiguration) {
   ASSERT_TRUE(config.is_object());
   EXPECT_EQ(config["APIEndpoint"], url);  // without the trailing slash
   EXPECT_EQ(config["IAMEndpoint"], url);
-  EXPECT_EQ(config["Region"], "eu-de");
-  EXPECT_EQ(config["RegionID"], "eu-de");
+  EXPECT_EQ(config["Region"], "tm-central");
+  EXPECT_EQ(config["RegionID"], "tm-central");
   EXPECT_EQ(config["SDKVersion"], "0.4.0");
   EXPECT_NE(config["LoginAt"], "0001-01-01T00:00:00Z");
   const std::string token = config["IAMToken"];
@@ -181,7 +181,7 @@ TEST_F(SkyrunTest, LoginAgainKeepsSettingsAndTheEndpoint) {
   json config = ConfigFile();
   EXPECT_EQ(config["Locale"], "de_DE");
   EXPECT_EQ(config["Trace"], "true");
-  EXPECT_EQ(config["Region"], "us-east");
+  EXPECT_EQ(config["Region"], "tm-east");
   EXPECT_EQ(TokenClaims(config["IAMToken"])["email"], "demo@example.com");
 }
 
@@ -214,12 +214,12 @@ TEST_F(SkyrunTest, TargetAndLogoutChangeOnlyTheirKeys) {
   ASSERT_EQ(Run({"login", "--endpoint", url}).status, 0);
   json before = ConfigFile();
 
-  Outcome target = Run({"target", "-r", "eu-west"});
+  Outcome target = Run({"target", "-r", "tm-west"});
   ASSERT_EQ(target.status, 0) << target.err;
-  EXPECT_NE(target.out.find("Region:         eu-west"), std::string::npos) << target.out;
+  EXPECT_NE(target.out.find("Region:         tm-west"), std::string::npos) << target.out;
   json after = ConfigFile();
-  EXPECT_EQ(after["Region"], "eu-west");
-  EXPECT_EQ(after["RegionID"], "eu-west");
+  EXPECT_EQ(after["Region"], "tm-west");
+  EXPECT_EQ(after["RegionID"], "tm-west");
   EXPECT_EQ(after["IAMToken"], before["IAMToken"]);
   EXPECT_EQ(after["Account"], before["Account"]);
 
@@ -232,7 +232,7 @@ TEST_F(SkyrunTest, TargetAndLogoutChangeOnlyTheirKeys) {
   EXPECT_EQ(loggedOut["IAMRefreshToken"], "");
   EXPECT_EQ(loggedOut["Account"]["GUID"], "");
   EXPECT_EQ(loggedOut["APIEndpoint"], url);
-  EXPECT_EQ(loggedOut["Region"], "eu-west");
+  EXPECT_EQ(loggedOut["Region"], "tm-west");
   EXPECT_NE(Run({"target"}).out.find("User:           Not logged in"), std::string::npos);
 }
 
@@ -241,7 +241,7 @@ TEST_F(SkyrunTest, TargetAndLogoutChangeOnlyTheirKeys) {
 TEST_F(SkyrunTest, ConfigWritesTheHostSettings) {
   std::filesystem::create_directories(root_ + "/cfg");
   std::ofstream(root_ + "/cfg/config.json")
-      << R"({"APIEndpoint": "https://api.example", "Region": "eu-de", "Locale": "de_DE", "SDKVersion": "0.1.0"})";
+      << R"({"APIEndpoint": "https://api.example", "Region": "tm-central", "Locale": "de_DE", "SDKVersion": "0.1.0"})";
   struct Case {
     std::vector<std::string> args;
     std::string key;
@@ -265,7 +265,7 @@ TEST_F(SkyrunTest, ConfigWritesTheHostSettings) {
     json config = ConfigFile();
     EXPECT_EQ(config[c.key], c.value);
     EXPECT_EQ(config["APIEndpoint"], "https://api.example");
-    EXPECT_EQ(config["Region"], "eu-de");
+    EXPECT_EQ(config["Region"], "tm-central");
     EXPECT_EQ(config["SDKVersion"], "0.4.0");
   }
 

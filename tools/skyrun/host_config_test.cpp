@@ -43,7 +43,7 @@ class HostConfigTest : public ::testing::Test {
 TEST_F(HostConfigTest, SaveWritesEveryKeyInRecordOrderPrivately) {
   HostConfig config(root_ + "/home/.skyrun");
   ASSERT_EQ(config.Load(), "");  // no file yet: the empty record
-  config.record()["Region"] = "us-east";
+  config.record()["Region"] = "tm-east";
   ASSERT_EQ(config.Save(), "");
 
   struct stat st {};
@@ -86,7 +86,7 @@ TEST_F(HostConfigTest, SaveWritesEveryKeyInRecordOrderPrivately) {
                                              "UpdateRetryCheckInterval",
                                              "UpdateNotificationInterval"};
   EXPECT_EQ(keys, expected);
-  EXPECT_EQ(written["Region"], "us-east");
+  EXPECT_EQ(written["Region"], "tm-east");
   EXPECT_TRUE(written["PluginRepos"].is_null());
   EXPECT_EQ(written["ResourceGroup"].dump(),
             R"({"GUID":"","Name":"","State":"","Default":false,"QuotaID":""})");

@@ -1,4 +1,4 @@
-#include "plugin/i18n/detector.h"
+#include "plugin/i18n/locale_from_environment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plugin/commands/help.h"
+#include "plugin/commands/help_layouts.h"
 
 #include <utf8proc.h>
 

@@ -1,6 +1,8 @@
 // The plug-in's flag types: the framework's text flag and switch with the
 // attributes usage lines are built from. Header-only: the shared flag
 // definitions include it without linking the commands.
+// The flags themselves (--cluster, --instance, --force, --output and the
+// rest) are defined once, translated, in plugin/models/models.h.
 #pragma once
 
 #include <string>

@@ -1,0 +1,25 @@
+#include "plugin/resources/retry_rules.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "sdk/rest/client.h"
+
+namespace plugin::resources {
+
+bool IsRetriedStatus(int status) {
+  static constexpr int kStatuses[] = {500, 408, 429, 502, 503, 504};
+  return std::find(std::begin(kStatuses), std::end(kStatuses), status) != std::end(kStatuses);
+}
+
+bool ShouldRetry(const sdk::rest::Request& request, const std::optional<sdk::rest::Response>& last,
+                 const sdk::Error& err) {
+  if (const auto* read = err.As<sdk::rest::BodyReadError>(); read && read->TooLarge()) return false;
+  auto built = request.Build();
+  if (!built.ok()) return true;
+  if (built->Method != "GET") return false;
+  if (!last) return true;
+  return IsRetriedStatus(last->StatusCode);
+}
+
+}  // namespace plugin::resources
