@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -210,6 +211,38 @@ class RawServer {
       if (poll(&p, 1, 10) > 0 && recv(fd, buffer, sizeof buffer, 0) <= 0) break;
     }
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  }
+  // Connects to 127.0.0.1:upstreamPort and copies bytes both ways until
+  // either side closes or the server stops; fromClient, when given, sees
+  // every piece the client sends before it is passed on.
+  void Relay(int client, int upstreamPort,
+             const std::function<void(const char*, std::size_t)>& fromClient = {}) const {
+    int upstream = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(upstreamPort));
+    if (connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(upstream);
+      return;
+    }
+    char buffer[16384];
+    bool open = true;
+    while (open && !stopping_) {
+      pollfd fds[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
+      if (poll(fds, 2, 20) <= 0) continue;
+      for (int k = 0; k < 2 && open; ++k) {
+        if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        ssize_t n = recv(fds[k].fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+          open = false;
+          break;
+        }
+        if (k == 0 && fromClient) fromClient(buffer, static_cast<std::size_t>(n));
+        Write(k == 0 ? upstream : client, std::string(buffer, static_cast<std::size_t>(n)));
+      }
+    }
+    close(upstream);
   }
 
  private:

@@ -247,7 +247,7 @@ class ScriptedProxy {
           }
           if (mode == Mode::kRefuse) return RawServer::Write(client, refusal);
           RawServer::Write(client, "HTTP/1.1 200 Connection established\r\n\r\n");
-          if (mode == Mode::kTunnel) Relay(client, upstreamPort, server);
+          if (mode == Mode::kTunnel) server.Relay(client, upstreamPort);
         }) {}
 
   std::string URL() const { return server_.URL(); }
@@ -258,34 +258,6 @@ class ScriptedProxy {
   }
 
  private:
-  static void Relay(int client, int upstreamPort, RawServer& server) {
-    int upstream = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(upstreamPort));
-    if (connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-      close(upstream);
-      return;
-    }
-    char buffer[16384];
-    bool open = true;
-    while (open && !server.Stopping()) {
-      pollfd fds[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
-      if (poll(fds, 2, 20) <= 0) continue;
-      for (int k = 0; k < 2 && open; ++k) {
-        if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        ssize_t n = recv(fds[k].fd, buffer, sizeof buffer, 0);
-        if (n <= 0) {
-          open = false;
-          break;
-        }
-        RawServer::Write(k == 0 ? upstream : client, std::string(buffer, static_cast<std::size_t>(n)));
-      }
-    }
-    close(upstream);
-  }
-
   mutable std::mutex mutex_;
   std::vector<std::string> heads_;
   RawServer server_;  // last: its thread uses the members above
