@@ -87,7 +87,8 @@ void PrintableTable::writeLine(std::string& out, const std::vector<std::string>&
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (header) {
       cell(out, i, HeaderColor(cells[i]));
-    } else if (i == 0) {
+    } else if (i == 0 && ColorsOn()) {
+      // Without colours the text stays as it is: no copy of it per row.
       cell(out, i, TableContentHeaderColor(cells[i]));
     } else {
       cell(out, i, cells[i]);
