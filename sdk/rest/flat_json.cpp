@@ -86,8 +86,10 @@ bool EqualFold(std::string_view a, std::string_view b) {
 class ScratchStream {
  public:
   using Ch = char;
-  ScratchStream(std::string_view text, char* scratch)
-      : head_(text.data()), src_(text.data()), end_(text.data() + text.size()), scratch_(scratch) {}
+  // `mark` follows where the latest string starts; the reader works on
+  // copies of the stream, which share it.
+  ScratchStream(std::string_view text, char* scratch, const char** mark)
+      : head_(text.data()), src_(text.data()), end_(text.data() + text.size()), scratch_(scratch), mark_(mark) {}
 
   Ch Peek() const { return src_ != end_ ? *src_ : '\0'; }
   Ch Take() { return src_ != end_ ? *src_++ : '\0'; }
@@ -123,7 +125,10 @@ class ScratchStream {
     dst_ = d;
   }
 
-  Ch* PutBegin() { return dst_ = scratch_; }
+  Ch* PutBegin() {
+    *mark_ = src_;
+    return dst_ = scratch_;
+  }
   void Put(Ch c) { *dst_++ = c; }
   std::size_t PutEnd(Ch* begin) { return static_cast<std::size_t>(dst_ - begin); }
   void Flush() {}
@@ -134,12 +139,14 @@ class ScratchStream {
   const Ch* end_;
   Ch* scratch_;
   Ch* dst_ = nullptr;
+  const Ch** mark_;
 };
 
 class FlatHandler final : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FlatHandler> {
  public:
-  FlatHandler(std::span<const std::string_view> keys, bool list, FlatSink& sink)
-      : keys_(keys), recordDepth_(list ? 2 : 1), sink_(sink) {}
+  FlatHandler(std::string_view text, const char* const* mark, std::span<const std::string_view> keys, bool list,
+              FlatSink& sink)
+      : text_(text), mark_(mark), keys_(keys), recordDepth_(list ? 2 : 1), sink_(sink) {}
 
   bool Null() { return depth_ >= recordDepth_; }
   bool Bool(bool value) {
@@ -159,7 +166,8 @@ class FlatHandler final : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>,
   }
   bool StartObject() {
     if (depth_ + 1 == recordDepth_) {
-      sink_.StartRecord();
+      const auto before = static_cast<double>(*mark_ - text_.data());
+      sink_.StartRecord(before / static_cast<double>(text_.size()));
       seen_ = 0;
       field_ = -1;
     } else if (depth_ < recordDepth_ || field_ >= 0) {
@@ -207,6 +215,8 @@ class FlatHandler final : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>,
     return true;
   }
 
+  std::string_view text_;
+  const char* const* mark_;
   std::span<const std::string_view> keys_;
   int recordDepth_;
   FlatSink& sink_;
@@ -272,8 +282,9 @@ bool ReadFlatJSON(std::string_view text, std::span<const std::string_view> keys,
   // A decoded string is never longer than its text; pages of the scratch
   // buffer that no string reaches are never touched, so they cost no memory.
   std::unique_ptr<char[]> scratch(new char[text.size() + 1]);
-  ScratchStream stream(text, scratch.get());
-  FlatHandler handler(keys, list, sink);
+  const char* mark = text.data();
+  ScratchStream stream(text, scratch.get(), &mark);
+  FlatHandler handler(text, &mark, keys, list, sink);
   rapidjson::Reader reader;
   return !reader.Parse<rapidjson::kParseInsituFlag>(stream, handler).IsError();
 }

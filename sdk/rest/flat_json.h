@@ -14,8 +14,10 @@ namespace sdk::rest {
 class FlatSink {
  public:
   virtual ~FlatSink() = default;
-  // A new record starts; the fields that follow are its own.
-  virtual void StartRecord() = 0;
+  // A new record starts; the fields that follow are its own. About `read`
+  // of the text (0 to 1) lies before it, so that a list can make room at
+  // once for the records the rest likely holds.
+  virtual void StartRecord(double read) = 0;
   // A field's value; false when the field holds the other kind, which the
   // reader leaves to the document decoder and its error text.
   virtual bool Text(std::size_t field, std::string_view value) = 0;

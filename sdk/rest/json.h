@@ -4,6 +4,7 @@
 // wrong kind is reported while the other fields are still filled.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -145,9 +146,21 @@ template <FlatRecord T>
 class FlatRecordSink final : public FlatSink {
  public:
   // Without a list, the fields go to the one record given.
-  explicit FlatRecordSink(T* record, std::vector<T>* list = nullptr) : record_(record), list_(list) {}
-  void StartRecord() override {
-    if (list_ != nullptr) record_ = &list_->emplace_back();
+  explicit FlatRecordSink(T* record, std::vector<T>* list = nullptr, std::size_t textSize = 0)
+      : record_(record), list_(list), textSize_(textSize) {}
+  void StartRecord(double read) override {
+    if (list_ == nullptr) return;
+    if (list_->size() == list_->capacity() && list_->size() >= 8 && read > 0) {
+      // Room for the records the rest of the text likely holds: every
+      // doubling copies the list and touches fresh memory, which costs a
+      // large reply both time and memory. A guess misled by small first
+      // records takes at most four times the text's bytes, and only the
+      // records made ever touch that memory.
+      const std::size_t likely = static_cast<std::size_t>(static_cast<double>(list_->size()) / read * 1.05) + 8;
+      const std::size_t most = std::max(list_->size() * 2, 4 * textSize_ / sizeof(T));
+      list_->reserve(std::max(list_->size() * 2, std::min(likely, most)));
+    }
+    record_ = &list_->emplace_back();
   }
   bool Text(std::size_t field, std::string_view value) override {
     const FlatField<T>& f = FlatFields<T>::kFields[field];
@@ -165,6 +178,7 @@ class FlatRecordSink final : public FlatSink {
  private:
   T* record_;
   std::vector<T>* list_;
+  std::size_t textSize_;
 };
 
 // The elements of a list record, decoded as FromJSON decodes a whole array.
@@ -213,7 +227,7 @@ class Into final : public JSONTarget {
     } else if constexpr (IsFlatList<T>::value) {
       using Element = typename T::value_type;
       T list;
-      FlatRecordSink<Element> sink(nullptr, &list);
+      FlatRecordSink<Element> sink(nullptr, &list, text.size());
       if (!ReadFlatJSON(text, kFlatKeys<Element>, true, sink)) return false;
       record_ = std::move(list);
       return true;

@@ -249,6 +249,34 @@ TEST(DecodeJSONText, FastReaderDecodesAsTheDocument) {
   }
 }
 
+// A long list takes room for its records once, from how much of the text
+// the first records cover, instead of doubling (and copying) ten times; the
+// room never exceeds four times the size of the text.
+TEST(DecodeJSONText, FastReaderMakesRoomForTheListOnce) {
+  std::string text = "[";
+  for (int i = 0; i < 1100; ++i) {
+    const std::string number = std::to_string(10000 + i);  // records of one size
+    text += std::string(i ? "," : "") + R"({"name":"n)" + number + R"(","on":true})";
+  }
+  text += "]";
+  std::vector<Flat> list;
+  Into listTarget(list);
+  ASSERT_FALSE(DecodeJSONText(text, listTarget));
+  ASSERT_EQ(list.size(), 1100u);
+  EXPECT_EQ(list.back(), (Flat{"n11099", "", true}));
+  EXPECT_LT(list.capacity(), 1100u * 12 / 10);
+
+  // Small records first, then a large one: the guess is bounded.
+  std::string skewed = "[";
+  for (int i = 0; i < 8; ++i) skewed += "{},";
+  skewed += R"({"name":")" + std::string(100000, 'x') + R"("},{}])";
+  std::vector<Flat> few;
+  Into fewTarget(few);
+  ASSERT_FALSE(DecodeJSONText(skewed, fewTarget));
+  ASSERT_EQ(few.size(), 10u);
+  EXPECT_LE(few.capacity() * sizeof(Flat), 4 * skewed.size());
+}
+
 TEST(ValidUTF8WithoutNul, FollowsTheWellFormedTable) {
   using namespace std::string_literals;
   const std::vector<std::pair<std::string, bool>> cases = {
