@@ -100,19 +100,7 @@ sdk::Error FromJSON(const nlohmann::json& value, ConfigResponse& out) {
       .Done();
 }
 
-sdk::Error FromJSON(const nlohmann::json& value, ObsConfig& out) {
-  return sdk::rest::JSONObject(value, "ObsConfig")
-      .Field("namespace", out.Namespace)
-      .Field("instanceName", out.InstanceName)
-      .Field("instanceId", out.InstanceID)
-      .Field("crn", out.Crn)
-      .Field("agentKey", out.AgentKey)
-      .Field("daemonsetName", out.DaemonsetName)
-      .Field("agentNamespace", out.AgentNamespace)
-      .Field("privateEndpoint", out.PrivateEndpoint)
-      .Field("discoveredAgent", out.DiscoveredAgent)
-      .Done();
-}
+sdk::Error FromJSON(const nlohmann::json& value, ObsConfig& out) { return sdk::rest::FromFlatJSON(value, out); }
 
 sdk::Error FromJSON(const nlohmann::json& value, MessageResponse& out) {
   return sdk::rest::JSONObject(value, "MessageResponse")

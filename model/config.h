@@ -2,11 +2,13 @@
 // Keys are written in field order; optional fields are left out when empty.
 #pragma once
 
+#include <array>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "sdk/errors/error.h"
+#include "sdk/rest/json.h"
 
 namespace model {
 
@@ -78,3 +80,21 @@ sdk::Error FromJSON(const nlohmann::json& value, ObsConfig& out);
 sdk::Error FromJSON(const nlohmann::json& value, MessageResponse& out);
 
 }  // namespace model
+
+// Lists of configurations are the large replies: they take the fast reader.
+template <>
+struct sdk::rest::FlatFields<model::ObsConfig> {
+  using C = model::ObsConfig;
+  static constexpr std::string_view kName = "ObsConfig";
+  static constexpr std::array<FlatField<C>, 9> kFields = {{
+      {"namespace", &C::Namespace},
+      {"instanceName", &C::InstanceName},
+      {"instanceId", &C::InstanceID},
+      {"crn", &C::Crn},
+      {"agentKey", &C::AgentKey},
+      {"daemonsetName", &C::DaemonsetName},
+      {"agentNamespace", &C::AgentNamespace},
+      {"privateEndpoint", nullptr, &C::PrivateEndpoint},
+      {"discoveredAgent", nullptr, &C::DiscoveredAgent},
+  }};
+};

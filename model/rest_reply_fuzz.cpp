@@ -4,9 +4,14 @@
 // error target. Input: a byte that picks the record, then the reply (see
 // nv::fuzz::ScriptedReply: status, chunk size, body). Properties: decoding ends with a record or an error, never a crash;
 // a decoded record encodes and decodes back to the same encoding; the error
-// texts the user reads can be made.
+// texts the user reads can be made; for the records the fast reader takes,
+// the body decodes to the same record and the same error text with it as
+// through the document alone.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
 
 #include "fuzz/reply_transport.h"
 #include "fuzz/support.h"
@@ -45,6 +50,43 @@ void Decode(const ScriptedReply& scripted) {
   Check(Encode(again) == text, "a wire record does not decode back to itself");
 }
 
+// Decodes through the document only, without the fast reader.
+template <class T>
+class DocumentOnly final : public sdk::rest::JSONTarget {
+ public:
+  explicit DocumentOnly(T& record) : into_(record) {}
+  sdk::Error DecodeJSON(const nlohmann::json& value) override { return into_.DecodeJSON(value); }
+  std::unique_ptr<sdk::rest::JSONElements> Elements() override { return into_.Elements(); }
+
+ private:
+  sdk::rest::Into<T> into_;
+};
+
+// A record that is not empty, so that fields a text leaves alone show.
+template <class T>
+T Filled() {
+  model::ObsConfig config;
+  config.Crn = "crn:old";
+  config.PrivateEndpoint = true;
+  if constexpr (std::is_same_v<T, model::ObsConfigs>) {
+    return {config};
+  } else {
+    return config;
+  }
+}
+
+template <class T>
+void SameAsDocument(const std::string& text) {
+  T fast = Filled<T>();
+  sdk::rest::Into<T> fastTarget(fast);
+  T document = Filled<T>();
+  DocumentOnly<T> documentTarget(document);
+  const sdk::Error fastError = sdk::rest::DecodeJSONText(text, fastTarget);
+  const sdk::Error documentError = sdk::rest::DecodeJSONText(text, documentTarget);
+  Check(fastError.Message() == documentError.Message(), "the fast reader's error differs from the document's");
+  Check(Encode(fast) == Encode(document), "the fast reader's record differs from the document's");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -52,8 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ScriptedReply scripted = ScriptedReply::From(nv::fuzz::Text(data + 1, size - 1));
   switch (data[0] % 8) {
     case 0: Decode<model::ConfigResponse>(scripted); break;
-    case 1: Decode<model::ObsConfig>(scripted); break;
-    case 2: Decode<model::ObsConfigs>(scripted); break;
+    case 1:
+      Decode<model::ObsConfig>(scripted);
+      SameAsDocument<model::ObsConfig>(scripted.body);
+      break;
+    case 2:
+      Decode<model::ObsConfigs>(scripted);
+      SameAsDocument<model::ObsConfigs>(scripted.body);
+      break;
     case 3: Decode<model::MessageResponse>(scripted); break;
     case 4: Decode<model::ConfigBody>(scripted); break;
     case 5: Decode<model::ModifyBody>(scripted); break;

@@ -151,12 +151,14 @@ void sortFlags(std::vector<cli::FlagPtr>& flags) {
     std::string group = GroupOf(*flag);
     entries.push_back({std::move(flag), required, std::move(group)});
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.flag->Name < b.flag->Name; });
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.required && !b.required; });
+  // One sort by group (grouped flags first, by group), then required flags
+  // first, then by name: what sorting by name, by required and by group one
+  // after another with stable sorts gives, at a third of the cost.
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return a.group != b.group && !a.group.empty() && (b.group.empty() || a.group < b.group);
+    if (a.group.empty() != b.group.empty()) return !a.group.empty();
+    if (a.group != b.group) return a.group < b.group;
+    if (a.required != b.required) return a.required;
+    return a.flag->Name < b.flag->Name;
   });
   for (std::size_t i = 0; i < flags.size(); ++i) flags[i] = std::move(entries[i].flag);
 }

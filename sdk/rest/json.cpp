@@ -177,6 +177,7 @@ class DocumentBuilder final : public nlohmann::json_sax<nlohmann::json> {
 }  // namespace
 
 Error DecodeJSONText(std::string_view text, JSONTarget& target) {
+  if (target.DecodeFlat(text)) return {};
   std::unique_ptr<JSONElements> elements = target.Elements();
   DocumentBuilder builder(elements.get());
   if (!nlohmann::json::sax_parse(text, &builder)) return builder.error();

@@ -4,6 +4,9 @@
 // wrong kind is reported while the other fields are still filled.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "sdk/errors/error.h"
+#include "sdk/rest/flat_json.h"
 
 namespace sdk::rest {
 
@@ -35,6 +39,10 @@ class JSONTarget {
   // A list record takes a top-level array element by element, so the array
   // is never held whole as a document; null for any other record.
   virtual std::unique_ptr<JSONElements> Elements() { return nullptr; }
+  // Decodes a text that holds nothing unusual without building a document
+  // (see ReadFlatJSON). False leaves the record as it was, for DecodeJSON or
+  // Elements to decode the text.
+  virtual bool DecodeFlat(std::string_view /*text*/) { return false; }
 };
 
 // Deeper texts are refused before they are parsed further.
@@ -93,6 +101,86 @@ class JSONObject {
   Error error_;
 };
 
+// A record made of texts and switches only, read by ReadFlatJSON on the hot
+// path and by JSONObject otherwise: specialise FlatFields<T> with
+// `static constexpr std::string_view kName` (the type name in error texts) and
+// `static constexpr std::array<FlatField<T>, N> kFields` in declaration order.
+template <class T>
+struct FlatField {
+  std::string_view key;
+  std::string T::*text = nullptr;  // one of the two
+  bool T::*flag = nullptr;
+};
+
+template <class T>
+struct FlatFields;
+
+template <class T>
+concept FlatRecord = requires {
+  FlatFields<T>::kName;
+  FlatFields<T>::kFields;
+};
+
+template <FlatRecord T>
+Error FromFlatJSON(const nlohmann::json& value, T& out) {
+  JSONObject object(value, FlatFields<T>::kName);
+  for (const FlatField<T>& field : FlatFields<T>::kFields) {
+    if (field.text != nullptr) {
+      object.Field(field.key, out.*field.text);
+    } else {
+      object.Field(field.key, out.*field.flag);
+    }
+  }
+  return object.Done();
+}
+
+template <FlatRecord T>
+inline constexpr auto kFlatKeys = [] {
+  std::array<std::string_view, FlatFields<T>::kFields.size()> keys{};
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = FlatFields<T>::kFields[i].key;
+  return keys;
+}();
+
+// Fills one record, or a list of records, from ReadFlatJSON.
+template <FlatRecord T>
+class FlatRecordSink final : public FlatSink {
+ public:
+  // Without a list, the fields go to the one record given.
+  explicit FlatRecordSink(T* record, std::vector<T>* list = nullptr, std::size_t textSize = 0)
+      : record_(record), list_(list), textSize_(textSize) {}
+  void StartRecord(double read) override {
+    if (list_ == nullptr) return;
+    if (list_->size() == list_->capacity() && list_->size() >= 8 && read > 0) {
+      // Room for the records the rest of the text likely holds: every
+      // doubling copies the list and touches fresh memory, which costs a
+      // large reply both time and memory. A guess misled by small first
+      // records takes at most four times the text's bytes, and only the
+      // records made ever touch that memory.
+      const std::size_t likely = static_cast<std::size_t>(static_cast<double>(list_->size()) / read * 1.05) + 8;
+      const std::size_t most = std::max(list_->size() * 2, 4 * textSize_ / sizeof(T));
+      list_->reserve(std::max(list_->size() * 2, std::min(likely, most)));
+    }
+    record_ = &list_->emplace_back();
+  }
+  bool Text(std::size_t field, std::string_view value) override {
+    const FlatField<T>& f = FlatFields<T>::kFields[field];
+    if (f.text == nullptr) return false;
+    (record_->*f.text).assign(value);
+    return true;
+  }
+  bool Flag(std::size_t field, bool value) override {
+    const FlatField<T>& f = FlatFields<T>::kFields[field];
+    if (f.flag == nullptr) return false;
+    record_->*f.flag = value;
+    return true;
+  }
+
+ private:
+  T* record_;
+  std::vector<T>* list_;
+  std::size_t textSize_;
+};
+
 // The elements of a list record, decoded as FromJSON decodes a whole array.
 template <class T>
 class ListElements final : public JSONElements {
@@ -118,12 +206,35 @@ struct IsList : std::false_type {};
 template <class T>
 struct IsList<std::vector<T>> : std::true_type {};
 
+template <class T>
+struct IsFlatList : std::false_type {};
+template <FlatRecord T>
+struct IsFlatList<std::vector<T>> : std::true_type {};
+
 // Adapts any record with a FromJSON overload to a JSONTarget.
 template <class T>
 class Into final : public JSONTarget {
  public:
   explicit Into(T& record) : record_(record) {}
   Error DecodeJSON(const nlohmann::json& value) override { return FromJSON(value, record_); }
+  bool DecodeFlat(std::string_view text) override {
+    if constexpr (FlatRecord<T>) {
+      T record = record_;
+      FlatRecordSink<T> sink(&record);
+      if (!ReadFlatJSON(text, kFlatKeys<T>, false, sink)) return false;
+      record_ = std::move(record);
+      return true;
+    } else if constexpr (IsFlatList<T>::value) {
+      using Element = typename T::value_type;
+      T list;
+      FlatRecordSink<Element> sink(nullptr, &list, text.size());
+      if (!ReadFlatJSON(text, kFlatKeys<Element>, true, sink)) return false;
+      record_ = std::move(list);
+      return true;
+    } else {
+      return false;
+    }
+  }
   std::unique_ptr<JSONElements> Elements() override {
     if constexpr (IsList<T>::value) {
       return std::make_unique<ListElements<typename T::value_type>>(record_);

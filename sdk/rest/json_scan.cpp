@@ -1,6 +1,8 @@
 #include "sdk/rest/json_scan.h"
 
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace sdk::rest {
 namespace {
@@ -10,6 +12,23 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsScalarChar(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' || c == '-' ||
          c == '.';
+}
+
+// The first quote or backslash in [from, stop), or stop: sixteen bytes at a
+// step, since strings make up most of a reply.
+const char* QuoteOrBackslash(const char* from, const char* stop) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  while (stop - from >= 16) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(s, quote), _mm_cmpeq_epi8(s, backslash)));
+    if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
+    from += 16;
+  }
+#endif
+  while (from != stop && *from != '"' && *from != '\\') ++from;
+  return from;
 }
 
 }  // namespace
@@ -43,14 +62,7 @@ std::size_t FirstValueScanner::Feed(std::string_view chunk) {
             inString_ = false;
           } else {
             // The plain rest of the string in one step: strings make up most of a reply.
-            const char* from = chunk.data() + i + 1;
-            const char* stop = chunk.data() + chunk.size();
-            if (const void* quote = std::memchr(from, '"', static_cast<std::size_t>(stop - from))) {
-              stop = static_cast<const char*>(quote);
-            }
-            if (const void* backslash = std::memchr(from, '\\', static_cast<std::size_t>(stop - from))) {
-              stop = static_cast<const char*>(backslash);
-            }
+            const char* stop = QuoteOrBackslash(chunk.data() + i + 1, chunk.data() + chunk.size());
             i = static_cast<std::size_t>(stop - chunk.data()) - 1;
           }
         } else if (c == '"') {

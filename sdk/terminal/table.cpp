@@ -30,7 +30,7 @@ PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> he
 void PrintableTable::Add(std::vector<std::string> cells) {
   if (std::none_of(cells.begin(), cells.end(),
                    [](const std::string& c) { return c.find('\n') != std::string::npos; })) {
-    rows_.push_back(std::move(cells));
+    addRow(std::vector<std::string_view>(cells.begin(), cells.end()));
     return;
   }
   std::vector<std::vector<std::string>> lines;
@@ -41,34 +41,61 @@ void PrintableTable::Add(std::vector<std::string> cells) {
     height = std::max(height, lines.back().size());
   }
   for (std::size_t k = 0; k < height; ++k) {
-    std::vector<std::string> row;
+    std::vector<std::string_view> row;
     row.reserve(lines.size());
-    for (const auto& cellLines : lines) row.push_back(k < cellLines.size() ? cellLines[k] : std::string());
-    rows_.push_back(std::move(row));
+    for (const auto& cellLines : lines) row.emplace_back(k < cellLines.size() ? cellLines[k] : std::string_view());
+    addRow(row);
+  }
+}
+
+void PrintableTable::addRow(const std::vector<std::string_view>& cells) {
+  for (std::string_view cell : cells) {
+    text_ += cell;
+    cellEnds_.push_back(text_.size());
+  }
+  rowEnds_.push_back(cellEnds_.size());
+}
+
+void PrintableTable::rowCells(std::size_t k, std::vector<std::string_view>& cells) const {
+  cells.clear();
+  const std::size_t first = k == 0 ? 0 : rowEnds_[k - 1];
+  std::size_t start = first == 0 ? 0 : cellEnds_[first - 1];
+  for (std::size_t i = first; i < rowEnds_[k]; ++i) {
+    cells.emplace_back(text_.data() + start, cellEnds_[i] - start);
+    start = cellEnds_[i];
   }
 }
 
 void PrintableTable::Print() {
-  for (const auto& row : rows_) widen(row);
-  widen(headers_);
+  std::vector<std::string_view> cells;
+  for (std::size_t k = 0; k < rowEnds_.size(); ++k) {
+    rowCells(k, cells);
+    widen(cells);
+  }
+  const std::vector<std::string_view> headers(headers_.begin(), headers_.end());
+  widen(headers);
   // Lines are written in batches: one write per line made long tables slow.
   std::string out;
   if (!headerPrinted_) {
-    writeLine(out, headers_, true);
+    writeLine(out, headers, true);
     headerPrinted_ = true;
   }
-  for (const auto& row : rows_) {
-    writeLine(out, row, false);
+  for (std::size_t k = 0; k < rowEnds_.size(); ++k) {
+    rowCells(k, cells);
+    writeLine(out, cells, false);
     if (out.size() >= kBatchBytes) {
       writer_ << out << std::flush;
       out.clear();
     }
   }
   if (!out.empty()) writer_ << out << std::flush;
-  rows_.clear();
+  text_.clear();
+  text_.shrink_to_fit();
+  cellEnds_.clear();
+  rowEnds_.clear();
 }
 
-void PrintableTable::widen(const std::vector<std::string>& cells) {
+void PrintableTable::widen(const std::vector<std::string_view>& cells) {
   // Cells beyond the headers have no column to widen; they are never filled.
   std::size_t n = std::min(cells.size(), maxSizes_.size());
   for (std::size_t i = 0; i < n; ++i) maxSizes_[i] = std::max(maxSizes_[i], DisplayWidth(cells[i]));
@@ -83,11 +110,12 @@ void PrintableTable::cell(std::string& out, std::size_t column, std::string_view
   out += "   ";
 }
 
-void PrintableTable::writeLine(std::string& out, const std::vector<std::string>& cells, bool header) const {
+void PrintableTable::writeLine(std::string& out, const std::vector<std::string_view>& cells, bool header) const {
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (header) {
       cell(out, i, HeaderColor(cells[i]));
-    } else if (i == 0) {
+    } else if (i == 0 && ColorsOn()) {
+      // Without colours the text stays as it is: no copy of it per row.
       cell(out, i, TableContentHeaderColor(cells[i]));
     } else {
       cell(out, i, cells[i]);

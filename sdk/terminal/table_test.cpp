@@ -25,6 +25,15 @@ TEST(DisplayWidth, CountsTerminalColumns) {
       {"e\xcc\x81", 1},                 // e and a combining acute accent
       {"caf\xc3\xa9", 4},
       {"a\x1b[999mb", 7},  // not a colour sequence: three digits
+      // Longer texts, which are checked for printable ASCII sixteen bytes at a time.
+      {"0123456789abcdef~ ", 18},
+      {"0123456\x7f" "89abcdef", 15},  // delete and controls take no room
+      {"abcdefg\x01hijklmno", 15},
+      {"01234567\xe6\x97\xa5", 10},
+      {"0123456789\xc3\xa9" "abcdefgh", 19},
+      {"abcdefgh\xff", 9},  // a stray byte shows as one replacement character
+      {"0123456789abcdef\xe6\x97\xa5", 18},
+      {"0123456789abcdef\x1b[1mx\x1b[0m", 17},
   };
   for (const Case& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.want) << c.text;
 }

@@ -1,0 +1,39 @@
+// A fast reader for the common shape of large replies: one flat record, or a
+// list of them, whose fields are texts and switches. It declines (returns
+// false) whenever the text holds anything it does not handle the way the
+// document decoder does, and the caller then decodes the text that way.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace sdk::rest {
+
+// Receives what the reader finds, in order.
+class FlatSink {
+ public:
+  virtual ~FlatSink() = default;
+  // A new record starts; the fields that follow are its own. About `read`
+  // of the text (0 to 1) lies before it, so that a list can make room at
+  // once for the records the rest likely holds.
+  virtual void StartRecord(double read) = 0;
+  // A field's value; false when the field holds the other kind, which the
+  // reader leaves to the document decoder and its error text.
+  virtual bool Text(std::size_t field, std::string_view value) = 0;
+  virtual bool Flag(std::size_t field, bool value) = 0;
+};
+
+// Reads one object (list false) or an array of objects (list true) whose
+// members named exactly like keys[i] go to field i; other members are
+// skipped, nulls leave a field alone. True when the whole text was read this
+// way; false as soon as the text is malformed, not valid UTF-8, nests deeply,
+// repeats a field, names one in another letter case, or gives it a value of
+// another kind: whatever the sink received then must be thrown away.
+bool ReadFlatJSON(std::string_view text, std::span<const std::string_view> keys, bool list, FlatSink& sink);
+
+// True when the text is well-formed UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF) and holds no NUL byte.
+bool ValidUTF8WithoutNul(std::string_view text);
+
+}  // namespace sdk::rest
