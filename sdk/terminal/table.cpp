@@ -30,7 +30,7 @@ PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> he
 void PrintableTable::Add(std::vector<std::string> cells) {
   if (std::none_of(cells.begin(), cells.end(),
                    [](const std::string& c) { return c.find('\n') != std::string::npos; })) {
-    addRow(std::vector<std::string_view>(cells.begin(), cells.end()));
+    rows_.push_back(std::move(cells));
     return;
   }
   std::vector<std::vector<std::string>> lines;
@@ -41,61 +41,34 @@ void PrintableTable::Add(std::vector<std::string> cells) {
     height = std::max(height, lines.back().size());
   }
   for (std::size_t k = 0; k < height; ++k) {
-    std::vector<std::string_view> row;
+    std::vector<std::string> row;
     row.reserve(lines.size());
-    for (const auto& cellLines : lines) row.emplace_back(k < cellLines.size() ? cellLines[k] : std::string_view());
-    addRow(row);
-  }
-}
-
-void PrintableTable::addRow(const std::vector<std::string_view>& cells) {
-  for (std::string_view cell : cells) {
-    text_ += cell;
-    cellEnds_.push_back(text_.size());
-  }
-  rowEnds_.push_back(cellEnds_.size());
-}
-
-void PrintableTable::rowCells(std::size_t k, std::vector<std::string_view>& cells) const {
-  cells.clear();
-  const std::size_t first = k == 0 ? 0 : rowEnds_[k - 1];
-  std::size_t start = first == 0 ? 0 : cellEnds_[first - 1];
-  for (std::size_t i = first; i < rowEnds_[k]; ++i) {
-    cells.emplace_back(text_.data() + start, cellEnds_[i] - start);
-    start = cellEnds_[i];
+    for (const auto& cellLines : lines) row.push_back(k < cellLines.size() ? cellLines[k] : std::string());
+    rows_.push_back(std::move(row));
   }
 }
 
 void PrintableTable::Print() {
-  std::vector<std::string_view> cells;
-  for (std::size_t k = 0; k < rowEnds_.size(); ++k) {
-    rowCells(k, cells);
-    widen(cells);
-  }
-  const std::vector<std::string_view> headers(headers_.begin(), headers_.end());
-  widen(headers);
+  for (const auto& row : rows_) widen(row);
+  widen(headers_);
   // Lines are written in batches: one write per line made long tables slow.
   std::string out;
   if (!headerPrinted_) {
-    writeLine(out, headers, true);
+    writeLine(out, headers_, true);
     headerPrinted_ = true;
   }
-  for (std::size_t k = 0; k < rowEnds_.size(); ++k) {
-    rowCells(k, cells);
-    writeLine(out, cells, false);
+  for (const auto& row : rows_) {
+    writeLine(out, row, false);
     if (out.size() >= kBatchBytes) {
       writer_ << out << std::flush;
       out.clear();
     }
   }
   if (!out.empty()) writer_ << out << std::flush;
-  text_.clear();
-  text_.shrink_to_fit();
-  cellEnds_.clear();
-  rowEnds_.clear();
+  rows_.clear();
 }
 
-void PrintableTable::widen(const std::vector<std::string_view>& cells) {
+void PrintableTable::widen(const std::vector<std::string>& cells) {
   // Cells beyond the headers have no column to widen; they are never filled.
   std::size_t n = std::min(cells.size(), maxSizes_.size());
   for (std::size_t i = 0; i < n; ++i) maxSizes_[i] = std::max(maxSizes_[i], DisplayWidth(cells[i]));
@@ -110,7 +83,7 @@ void PrintableTable::cell(std::string& out, std::size_t column, std::string_view
   out += "   ";
 }
 
-void PrintableTable::writeLine(std::string& out, const std::vector<std::string_view>& cells, bool header) const {
+void PrintableTable::writeLine(std::string& out, const std::vector<std::string>& cells, bool header) const {
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (header) {
       cell(out, i, HeaderColor(cells[i]));

@@ -29,24 +29,16 @@ class PrintableTable final : public Table {
   void Print() override;
 
  private:
+  void widen(const std::vector<std::string>& cells);
   static constexpr std::size_t kBatchBytes = std::size_t{64} * 1024;
-  void addRow(const std::vector<std::string_view>& cells);
-  void widen(const std::vector<std::string_view>& cells);
   void cell(std::string& out, std::size_t column, std::string_view text) const;
-  void writeLine(std::string& out, const std::vector<std::string_view>& cells, bool header) const;
-  // The cells of pending row k.
-  void rowCells(std::size_t k, std::vector<std::string_view>& cells) const;
+  void writeLine(std::string& out, const std::vector<std::string>& cells, bool header) const;
 
   std::ostream& writer_;
   std::vector<std::string> headers_;
   bool headerPrinted_ = false;
   std::vector<std::size_t> maxSizes_;
-  // Pending rows, kept compact for tables of thousands of rows: the text of
-  // every cell one after another, where each cell ends, where each row's
-  // cells end.
-  std::string text_;
-  std::vector<std::size_t> cellEnds_;
-  std::vector<std::size_t> rowEnds_;
+  std::vector<std::vector<std::string>> rows_;
 };
 
 }  // namespace sdk::terminal
