@@ -68,17 +68,6 @@ bool EscapesLowSurrogate(std::string_view text) {
   return false;
 }
 
-bool EqualFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // Reads the text and writes every decoded string into a scratch buffer, one
 // string at a time, the way the reader's in-place mode writes into the text
 // itself; the text stays untouched. The end of the text reads as NUL, which
@@ -89,7 +78,11 @@ class ScratchStream {
   // `mark` follows where the latest string starts; the reader works on
   // copies of the stream, which share it.
   ScratchStream(std::string_view text, char* scratch, const char** mark)
-      : head_(text.data()), src_(text.data()), end_(text.data() + text.size()), scratch_(scratch), mark_(mark) {}
+      : head_(text.data()),
+        src_(text.data()),
+        end_(text.data() + text.size()),
+        scratch_(scratch),
+        mark_(mark) {}
 
   Ch Peek() const { return src_ != end_ ? *src_ : '\0'; }
   Ch Take() { return src_ != end_ ? *src_++ : '\0'; }
@@ -144,8 +137,8 @@ class ScratchStream {
 
 class FlatHandler final : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FlatHandler> {
  public:
-  FlatHandler(std::string_view text, const char* const* mark, std::span<const std::string_view> keys, bool list,
-              FlatSink& sink)
+  FlatHandler(std::string_view text, const char* const* mark, std::span<const std::string_view> keys,
+              bool list, FlatSink& sink)
       : text_(text), mark_(mark), keys_(keys), recordDepth_(list ? 2 : 1), sink_(sink) {}
 
   bool Null() { return depth_ >= recordDepth_; }
@@ -246,6 +239,17 @@ inline void rapidjson::Reader::ScanCopyUnescapedString(sdk::rest::ScratchStream&
 }
 
 namespace sdk::rest {
+
+bool EqualFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
 
 bool ValidUTF8WithoutNul(std::string_view text) {
   if (std::memchr(text.data(), '\0', text.size()) != nullptr) return false;

@@ -36,4 +36,8 @@ bool ReadFlatJSON(std::string_view text, std::span<const std::string_view> keys,
 // code points past U+10FFFF) and holds no NUL byte.
 bool ValidUTF8WithoutNul(std::string_view text);
 
+// Whether two keys are equal when ASCII letters are compared without case,
+// the way a key finds its field when no exact match exists.
+bool EqualFold(std::string_view a, std::string_view b);
+
 }  // namespace sdk::rest

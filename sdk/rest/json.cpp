@@ -2,19 +2,10 @@
 
 #include <limits>
 
+#include "sdk/rest/flat_json.h"
+
 namespace sdk::rest {
 namespace {
-
-bool EqualFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 Error Mismatch(const nlohmann::json& value, std::string_view type) {
   std::string kind = JSONKind(value);
