@@ -62,22 +62,28 @@ void DromPlugin::init(std::shared_ptr<sdk::plugin::PluginContext>& context) {
   sdk::trace::Logger().Printf("running nv plugin version %s \n", settings::PluginVersion());
 }
 
-sdk::plugin::PluginMetadata DromPlugin::GetMetadata() {
+sdk::plugin::PluginMetadata DromPlugin::GetMetadata() { return metadata(true); }
+
+sdk::plugin::PluginMetadata DromPlugin::GetMetadataForRun() { return metadata(false); }
+
+sdk::plugin::PluginMetadata DromPlugin::metadata(bool withCommands) {
   std::shared_ptr<sdk::plugin::PluginContext> context;
   init(context);
   const std::string& version = settings::PluginVersion();
   std::optional<sdk::plugin::Semver> semver = sdk::plugin::ParseSemver(version);
   if (!semver) sdk::Fatal(sdk::Sprintf("plugin version '%s' is not a valid semver", version));
 
-  auto [namespaces, commands] = commands::GetPluginCommandDefinition(commands::CLICommands());
   sdk::plugin::PluginMetadata metadata;
   metadata.Name = settings::kPluginName;
   metadata.Aliases = std::vector<std::string>{settings::kPluginNamespace};
   metadata.Version = {static_cast<int>(semver->Major), static_cast<int>(semver->Minor),
                       static_cast<int>(semver->Patch)};
   metadata.MinCliVersion = kMinCliVersion;
-  metadata.Namespaces = std::move(namespaces);
-  metadata.Commands = std::move(commands);
+  if (withCommands) {
+    auto [namespaces, commands] = commands::GetPluginCommandDefinition(commands::CLICommands());
+    metadata.Namespaces = std::move(namespaces);
+    metadata.Commands = std::move(commands);
+  }
   metadata.SDKVersion = {};
   metadata.DelegateBashCompletion = true;
   return metadata;

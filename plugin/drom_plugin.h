@@ -36,6 +36,9 @@ class DromPlugin final : public sdk::plugin::Plugin {
   explicit DromPlugin(DromPluginOptions options) : options_(std::move(options)) {}
 
   sdk::plugin::PluginMetadata GetMetadata() override;
+  // The same record without the namespaces and commands: building them costs
+  // a command run more than the rest of its start-up.
+  sdk::plugin::PluginMetadata GetMetadataForRun() override;
   void Run(std::shared_ptr<sdk::plugin::PluginContext> context, std::vector<std::string> args) override;
 
   // The closing step of the trace logger chosen by the environment, else by
@@ -44,6 +47,7 @@ class DromPlugin final : public sdk::plugin::Plugin {
 
  private:
   void init(std::shared_ptr<sdk::plugin::PluginContext>& context);
+  sdk::plugin::PluginMetadata metadata(bool withCommands);
   void run(std::shared_ptr<sdk::plugin::PluginContext> context, const std::vector<std::string>& args);
   void commandNotFound(cli::Context& context, const std::string& word);
   void recover(const std::string& text);

@@ -12,6 +12,7 @@
 #include "plugin/settings/plugin_version.h"
 #include "sdk/errors/error.h"
 #include "sdk/plugin/fake_context.h"
+#include "sdk/plugin/metadata.h"
 #include "sdk/terminal/colors.h"
 
 namespace plugin {
@@ -111,15 +112,31 @@ TEST_F(DromPluginTest, Metadata) {
   EXPECT_EQ(m.Commands->size(), 25u);
 }
 
+// A command run's record is the whole one without the lists it never reads.
+TEST_F(DromPluginTest, RunMetadataLeavesOutOnlyTheCommandLists) {
+  sdk::plugin::PluginMetadata whole = plugin_->GetMetadata();
+  initName_.clear();
+  sdk::plugin::PluginMetadata run = plugin_->GetMetadataForRun();
+  EXPECT_EQ(initName_, "norvane-service");
+  EXPECT_FALSE(run.Namespaces.has_value());
+  EXPECT_FALSE(run.Commands.has_value());
+  whole.Namespaces.reset();
+  whole.Commands.reset();
+  EXPECT_EQ(sdk::plugin::NamedText(run), sdk::plugin::NamedText(whole));
+}
+
 TEST_F(DromPluginTest, VersionMustBeSemantic) {
   for (const char* bad : {"1.0", "v1.0.61", ""}) {
     SCOPED_TRACE(bad);
     settings::SetPluginVersion(bad);
-    try {
-      plugin_->GetMetadata();
-      ADD_FAILURE() << "no fatal error";
-    } catch (const sdk::FatalError& e) {
-      EXPECT_EQ(std::string(e.what()), std::string("plugin version '") + bad + "' is not a valid semver");
+    // Both forms check it: a run must not start under a broken version.
+    for (auto form : {&DromPlugin::GetMetadata, &DromPlugin::GetMetadataForRun}) {
+      try {
+        ((*plugin_).*form)();
+        ADD_FAILURE() << "no fatal error";
+      } catch (const sdk::FatalError& e) {
+        EXPECT_EQ(std::string(e.what()), std::string("plugin version '") + bad + "' is not a valid semver");
+      }
     }
   }
   settings::SetPluginVersion("2.3.4-rc.1");

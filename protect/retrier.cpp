@@ -19,6 +19,19 @@ std::int64_t MsToNs(std::int64_t ms) {
   return ms > kMax ? std::numeric_limits<std::int64_t>::max() : ms * 1000000;
 }
 
+// base to the power exponent, by squaring. Exact for the multipliers a
+// back-off uses (sums of powers of two such as 1.5 or 2); it keeps the
+// maths library, whose loading costs every start, out of the executable.
+double Power(double base, unsigned exponent) {
+  double result = 1.0;
+  while (exponent != 0) {
+    if ((exponent & 1U) != 0) result *= base;
+    exponent >>= 1U;
+    if (exponent != 0) base *= base;
+  }
+  return result;
+}
+
 }  // namespace
 
 sdk::Error Retrier::Do(const Context& context, const Doer& operation, const DoRetry& retry) const {
@@ -37,7 +50,7 @@ sdk::Error Retrier::Do(const Context& context, const Doer& operation, const DoRe
 }
 
 std::chrono::nanoseconds Retrier::SleepTime(unsigned attempt) const {
-  double power = std::trunc(std::pow(multiplier_, static_cast<double>(attempt)));
+  double power = std::trunc(Power(multiplier_, attempt));
   if (!(power > 0)) return std::chrono::nanoseconds::zero();
   if (power >= 9.2e18) return std::chrono::nanoseconds::max();
   std::int64_t ns = 0;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
+#include <vector>
 
 namespace protect {
 namespace {
@@ -47,6 +49,29 @@ TEST(Retrier, SleepTimeTruncatesThePower) {
   EXPECT_EQ(doubling.SleepTime(1), 2 * b);
   EXPECT_EQ(doubling.SleepTime(2), 4 * b);
   EXPECT_EQ(doubling.SleepTime(200), std::chrono::nanoseconds::max());
+  EXPECT_EQ(doubling.SleepTime(std::numeric_limits<unsigned>::max()), std::chrono::nanoseconds::max());
+  // Odd multipliers: below one the wait falls to nothing; no power of NaN or
+  // of a negative number is a wait, but the power 0 of anything is 1.
+  struct Case {
+    double multiplier;
+    unsigned attempt;
+    std::chrono::nanoseconds want;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const Case& c : std::vector<Case>{{0.5, 1, 0ns},
+                                         {0.5, 4000000000U, 0ns},
+                                         {1.0, 4000000000U, b},
+                                         {nan, 0, b},
+                                         {nan, 3, 0ns},
+                                         {-2.0, 3, 0ns},
+                                         {-2.0, 2, 4 * b},
+                                         {inf, 1, std::chrono::nanoseconds::max()},
+                                         {1.25, 4, 2 * b},
+                                         {10.0, 18, std::chrono::nanoseconds::max()}}) {
+    SCOPED_TRACE(::testing::Message() << c.multiplier << "^" << c.attempt);
+    EXPECT_EQ(Retrier(3, b, c.multiplier).SleepTime(c.attempt), c.want);
+  }
 }
 
 struct Attempts {

@@ -5,10 +5,19 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-bool Plain(unsigned char c, JSONEscape mode) {
-  if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
-  return mode == JSONEscape::kPlain || (c != '<' && c != '>' && c != '&');
-}
+// Bytes copied as they are, one table per mode: the test runs for every
+// byte of every text.
+struct PlainBytes {
+  bool plain[256] = {};
+  constexpr explicit PlainBytes(bool htmlSafe) {
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+    if (htmlSafe)
+      plain[static_cast<unsigned char>('<')] = plain[static_cast<unsigned char>('>')] =
+          plain[static_cast<unsigned char>('&')] = false;
+  }
+};
+constexpr PlainBytes kPlainBytes{false};
+constexpr PlainBytes kHTMLSafeBytes{true};
 
 void AppendAscii(std::string& out, unsigned char c) {
   switch (c) {
@@ -51,6 +60,7 @@ std::size_t ValidSequence(std::string_view text) {
 }  // namespace
 
 void AppendJSONString(std::string& out, std::string_view text, JSONEscape mode) {
+  const bool* plain = mode == JSONEscape::kPlain ? kPlainBytes.plain : kHTMLSafeBytes.plain;
   out += '"';
   std::size_t i = 0;
   while (i < text.size()) {
@@ -58,7 +68,7 @@ void AppendJSONString(std::string& out, std::string_view text, JSONEscape mode) 
     if (c < 0x80) {
       // Runs that need no escape, nearly all of every text, go in whole.
       std::size_t end = i;
-      while (end < text.size() && Plain(static_cast<unsigned char>(text[end]), mode)) ++end;
+      while (end < text.size() && plain[static_cast<unsigned char>(text[end])]) ++end;
       if (end > i) {
         out.append(text.substr(i, end - i));
         i = end;

@@ -17,6 +17,10 @@ class Plugin {
  public:
   virtual ~Plugin() = default;
   virtual PluginMetadata GetMetadata() = 0;
+  // What a command run asks of the metadata: everything GetMetadata does,
+  // except that the namespace and command lists, which a run never reads,
+  // may be left out.
+  virtual PluginMetadata GetMetadataForRun() { return GetMetadata(); }
   // Runs one command line; returns on success, ends the process on failure.
   virtual void Run(std::shared_ptr<PluginContext> context, std::vector<std::string> args) = 0;
 };

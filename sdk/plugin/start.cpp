@@ -35,7 +35,7 @@ void StartWithArgs(Plugin& plugin, const std::vector<std::string>& args) {
 
 void StartWithArgs(Plugin& plugin, const std::vector<std::string>& args, const Runtime& runtime) {
   bool metadataRequest = args.size() == 1 && args.front() == "SendMetadata";
-  PluginMetadata metadata = plugin.GetMetadata();
+  PluginMetadata metadata = metadataRequest ? plugin.GetMetadata() : plugin.GetMetadataForRun();
   if (metadataRequest) {
     metadata.SDKVersion = kSDKVersion;
     runtime.writeOut(EncodeMetadata(metadata));

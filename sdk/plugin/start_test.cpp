@@ -76,5 +76,35 @@ TEST_F(StartWithArgsTest, EverythingElseIsACommandRun) {
   EXPECT_THAT(written, IsEmpty());
 }
 
+// A plug-in with a cheaper record for runs gets asked for that one on a run
+// and for the whole one on a metadata request, never both.
+TEST_F(StartWithArgsTest, RunsAskForTheRunMetadata) {
+  class TwoFormPlugin : public RecordingPlugin {
+   public:
+    PluginMetadata GetMetadataForRun() override {
+      ++runMetadataCalls;
+      PluginMetadata m;
+      m.Name = "rec-run";
+      return m;
+    }
+    int runMetadataCalls = 0;
+  };
+  struct Case {
+    std::vector<std::string> line;
+    int metadataCalls, runMetadataCalls;
+    std::string contextName;
+  };
+  for (const Case& c :
+       std::vector<Case>{{{"SendMetadata"}, 1, 0, ""}, {{"logging", "config", "list"}, 0, 1, "rec-run"}}) {
+    SCOPED_TRACE(::testing::PrintToString(c.line));
+    TwoFormPlugin p;
+    contextName.clear();
+    StartWithArgs(p, c.line, runtime);
+    EXPECT_EQ(p.metadataCalls, c.metadataCalls);
+    EXPECT_EQ(p.runMetadataCalls, c.runMetadataCalls);
+    EXPECT_EQ(contextName, c.contextName);
+  }
+}
+
 }  // namespace
 }  // namespace sdk::plugin
