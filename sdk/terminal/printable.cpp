@@ -1,5 +1,7 @@
 #include "sdk/terminal/printable.h"
 
+#include <algorithm>
+
 #include <utf8proc.h>
 
 namespace sdk::terminal {
@@ -115,6 +117,13 @@ std::string escape(std::string_view text, bool keepOwnSequences) {
 }  // namespace
 
 std::string Printable(std::string_view text) { return escape(text, false); }
+
+std::string MakePrintable(std::string text) {
+  const bool plainASCII = std::all_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f;
+  });
+  return plainASCII ? std::move(text) : escape(text, false);
+}
 
 std::string PrintableKeepingColors(std::string_view text) { return escape(text, true); }
 

@@ -15,6 +15,10 @@ namespace sdk::terminal {
 // Printable text, backslashes included, is kept byte for byte.
 std::string Printable(std::string_view text);
 
+// As Printable, for a text the caller no longer needs: printable ASCII, the
+// text of nearly every reply, is handed back as it is, without a copy.
+std::string MakePrintable(std::string text);
+
 // As Printable, but for text this program composed itself: the colour
 // sequences of the colour functions and a carriage return that ends a line
 // before its line feed (the wire form of a request dump) stay as they are.

@@ -1,6 +1,7 @@
 #include "plugin/commands/list/config_view.h"
 
 #include <array>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,15 @@ std::vector<std::string> Values(const model::ObsConfig& config) {
 
 }  // namespace
 
-void PrintConfigTable(sdk::terminal::UI& ui, const model::ObsConfigs& configs) {
+void PrintConfigTable(sdk::terminal::UI& ui, model::ObsConfigs configs) {
+  using sdk::terminal::MakePrintable;
   auto table = ui.MakeTable(Labels());
-  for (const model::ObsConfig& config : configs) table->Add(Values(config));
+  for (model::ObsConfig& config : configs) {
+    table->Add({MakePrintable(std::move(config.InstanceName)), MakePrintable(std::move(config.InstanceID)),
+                MakePrintable(std::move(config.Crn)), MakePrintable(std::move(config.AgentNamespace)),
+                Bool(config.PrivateEndpoint), Bool(config.DiscoveredAgent)});
+    config = model::ObsConfig{};
+  }
   table->Print();
 }
 

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "plugin/commands/action_support.h"
 #include "plugin/commands/actions.h"
 #include "plugin/commands/list/config_json.h"
@@ -31,7 +33,7 @@ sdk::Error List(cli::Context& context) {
   }
   action.ui.Ok();
   if (configs->size() > 1) {
-    PrintConfigTable(action.ui, *configs);
+    PrintConfigTable(action.ui, std::move(configs).value());
   } else if (configs->size() == 1) {
     PrintConfigDetails(action.ui, configs->front());
   } else {
