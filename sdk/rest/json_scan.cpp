@@ -1,5 +1,7 @@
 #include "sdk/rest/json_scan.h"
 
+#include <cstdint>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -31,10 +33,69 @@ const char* QuoteOrBackslash(const char* from, const char* stop) {
   return from;
 }
 
+constexpr std::size_t kBlock = 64;
+
+// The bits set in mask; blocks hold few brackets, so one step a bit.
+int Count(std::uint64_t mask) {
+  int n = 0;
+  for (; mask != 0; mask &= mask - 1) ++n;
+  return n;
+}
+
 }  // namespace
+
+bool FirstValueScanner::SkipBlock(const char* block) {
+#if defined(__SSE2__)
+  // Bit k of each mask stands for byte k. '{' and '[' differ only in the bit
+  // 0x20, as do '}' and ']'.
+  std::uint64_t quotes = 0, backslashes = 0, opens = 0, closes = 0;
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i open = _mm_set1_epi8('{');
+  const __m128i close = _mm_set1_epi8('}');
+  const __m128i fold = _mm_set1_epi8(0x20);
+  for (unsigned k = 0; k < 4; ++k) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
+    const __m128i folded = _mm_or_si128(s, fold);
+    const unsigned shift = 16 * k;
+    quotes |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(s, quote))))
+              << shift;
+    backslashes |=
+        static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(s, backslash))))
+        << shift;
+    opens |=
+        static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, open))))
+        << shift;
+    closes |=
+        static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, close))))
+        << shift;
+  }
+  if (backslashes != 0) return false;
+  // Bit k set when byte k lies inside a string (its opening quote included):
+  // the running parity of the quotes before it, and the one open on entry.
+  std::uint64_t inside = quotes;
+  for (unsigned shift = 1; shift < 64; shift *= 2) inside ^= inside << shift;
+  if (inString_) inside = ~inside;
+  const int closed = Count(closes & ~inside);
+  // Could the depth reach zero in here? Then the byte scan finds where.
+  if (closed >= depth_) return false;
+  depth_ += Count(opens & ~inside) - closed;
+  inString_ = (inside >> 63U) != 0;
+  return true;
+#else
+  (void)block;
+  return false;
+#endif
+}
 
 std::size_t FirstValueScanner::Feed(std::string_view chunk) {
   for (std::size_t i = 0; i < chunk.size(); ++i) {
+    // Whole blocks first: a long reply is nearly all plain strings and keys.
+    while (state_ == State::kContainer && !escaped_ && chunk.size() - i >= kBlock &&
+           SkipBlock(chunk.data() + i)) {
+      i += kBlock;
+    }
+    if (i == chunk.size()) break;
     char c = chunk[i];
     switch (state_) {
       case State::kStart:

@@ -18,6 +18,11 @@ class FirstValueScanner {
 
  private:
   enum class State { kStart, kContainer, kString, kScalar, kDone };
+  // Inside a container, steps over a block of 64 bytes at once when it holds
+  // no backslash and cannot close the first value; false leaves the block to
+  // the byte-by-byte scan.
+  bool SkipBlock(const char* block);
+
   State state_ = State::kStart;
   int depth_ = 0;
   bool inString_ = false;

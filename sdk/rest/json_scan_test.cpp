@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,61 @@ TEST(FirstValueScanner, FindsTheEndOfTheFirstValue) {
       EXPECT_TRUE(scanner.Complete()) << "split at " << split;
       EXPECT_EQ(taken, c.value.size()) << "split at " << split;
     }
+  }
+}
+
+// A random value in which braces, brackets, quotes and backslashes sit inside
+// strings at every offset of a 64-byte block.
+std::string RandomValue(std::mt19937& random, int depth) {
+  static const char* const kPieces[] = {
+      "a", "{", "}", "[", "]", "\\\"", "\\\\", " ", ":", ",", "\xc3\xa9", "0123456789abcdef0123456789abcdef"};
+  auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+  auto text = [&] {
+    std::string out = "\"";
+    for (unsigned n = pick(12); n > 0; --n) out += kPieces[pick(std::size(kPieces))];
+    return out + "\"";
+  };
+  const unsigned kind = depth == 0 ? 3 + pick(2) : depth > 4 ? pick(3) : pick(5);
+  std::string out;
+  switch (kind) {
+    case 0:
+      return "12.5";
+    case 1:
+    case 2:
+      return text();
+    case 3:
+      out = "[";
+      for (unsigned n = pick(7); n > 0; --n) out += RandomValue(random, depth + 1) + (n > 1 ? "," : "");
+      return out + "]";
+    default:
+      out = "{";
+      for (unsigned n = pick(7); n > 0; --n)
+        out += text() + ":" + RandomValue(random, depth + 1) + (n > 1 ? "," : "");
+      return out + "}";
+  }
+}
+
+// Long values go through the block scan; fed whole or in pieces, the scanner
+// finds the same end as it does byte by byte.
+TEST(FirstValueScanner, BlocksFindTheSameEnd) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 400; ++round) {
+    const std::string value = RandomValue(random, 0);
+    const std::string text = value + (round % 2 != 0 ? " ]]}}" : "{\"next\":[1]}");
+    SCOPED_TRACE(text);
+    for (std::size_t split :
+         {text.size(), std::size_t{1}, std::size_t{63}, std::size_t{64}, text.size() / 2}) {
+      FirstValueScanner scanner;
+      std::size_t taken = scanner.Feed(std::string_view(text).substr(0, split));
+      if (!scanner.Complete())
+        taken += scanner.Feed(std::string_view(text).substr(std::min(split, text.size())));
+      EXPECT_TRUE(scanner.Complete()) << "split at " << split;
+      EXPECT_EQ(taken, value.size()) << "split at " << split;
+    }
+    FirstValueScanner bytes;
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < text.size() && !bytes.Complete(); ++i) taken += bytes.Feed(text.substr(i, 1));
+    EXPECT_EQ(taken, value.size()) << "byte by byte";
   }
 }
 

@@ -1,8 +1,10 @@
 #include "sdk/terminal/printable.h"
 
-#include <algorithm>
-
 #include <utf8proc.h>
+
+#include <utility>
+
+#include "sdk/terminal/width.h"
 
 namespace sdk::terminal {
 namespace {
@@ -119,10 +121,7 @@ std::string escape(std::string_view text, bool keepOwnSequences) {
 std::string Printable(std::string_view text) { return escape(text, false); }
 
 std::string MakePrintable(std::string text) {
-  const bool plainASCII = std::all_of(text.begin(), text.end(), [](char c) {
-    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f;
-  });
-  return plainASCII ? std::move(text) : escape(text, false);
+  return PrintableASCII(text) ? std::move(text) : escape(text, false);
 }
 
 std::string PrintableKeepingColors(std::string_view text) { return escape(text, true); }

@@ -15,28 +15,6 @@ const RE2& colorSequence() {
   return expression;
 }
 
-// Whether every byte is printable ASCII, one column each, as nearly every
-// cell of a table is.
-bool PrintableASCII(std::string_view text) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-#if defined(__SSE2__)
-  const __m128i control = _mm_set1_epi8(0x1F);
-  const __m128i del = _mm_set1_epi8(0x7F);
-  while (end - p >= 16) {
-    // Signed: bytes from 0x80 up are negative, below the control range.
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(s, control), _mm_cmplt_epi8(s, del))) != 0xFFFF) return false;
-    p += 16;
-  }
-#endif
-  for (; p != end; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || c >= 0x7F) return false;
-  }
-  return true;
-}
-
 std::size_t columns(std::string_view text) {
   std::size_t width = 0;
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
@@ -66,6 +44,27 @@ std::size_t columns(std::string_view text) {
 }
 
 }  // namespace
+
+bool PrintableASCII(std::string_view text) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+#if defined(__SSE2__)
+  const __m128i control = _mm_set1_epi8(0x1F);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  while (end - p >= 16) {
+    // Signed: bytes from 0x80 up are negative, below the control range.
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(s, control), _mm_cmplt_epi8(s, del))) != 0xFFFF)
+      return false;
+    p += 16;
+  }
+#endif
+  for (; p != end; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c >= 0x7F) return false;
+  }
+  return true;
+}
 
 std::string StripColors(std::string_view text) {
   std::string out(text);

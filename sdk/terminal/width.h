@@ -7,6 +7,10 @@
 
 namespace sdk::terminal {
 
+// Whether every byte is printable ASCII (0x20 to 0x7E), one column each and
+// nothing to escape, as nearly every cell of a table is.
+bool PrintableASCII(std::string_view text);
+
 // The text without its colour sequences.
 std::string StripColors(std::string_view text);
 
