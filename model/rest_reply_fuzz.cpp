@@ -6,7 +6,7 @@
 // a decoded record encodes and decodes back to the same encoding; the error
 // texts the user reads can be made; for the records the fast reader takes,
 // the body decodes to the same record and the same error text with it as
-// through the document alone.
+// through the document alone, and a list read as it arrives as one read whole.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -87,6 +87,21 @@ void SameAsDocument(const std::string& text) {
   Check(Encode(fast) == Encode(document), "the fast reader's record differs from the document's");
 }
 
+// A list read element by element as it arrives ends as the same body read
+// whole through the document: the same records, the same error text.
+void StreamedAsWhole(const ScriptedReply& scripted) {
+  const sdk::rest::Client client = nv::fuzz::ScriptedClient(scripted);
+  model::ObsConfigs streamed = Filled<model::ObsConfigs>();
+  sdk::rest::Into<model::ObsConfigs> streamedTarget(streamed);
+  model::ObsConfigs whole = Filled<model::ObsConfigs>();
+  DocumentOnly<model::ObsConfigs> wholeTarget(whole);
+  const auto request = sdk::rest::GetRequest("http://127.0.0.1:1/norvane/x");
+  const sdk::Error streamedError = client.Do(request, &streamedTarget, nullptr).error;
+  const sdk::Error wholeError = client.Do(request, &wholeTarget, nullptr).error;
+  Check(streamedError.Message() == wholeError.Message(), "a list read as it arrives fails unlike the whole");
+  Check(Encode(streamed) == Encode(whole), "a list read as it arrives differs from the whole");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -101,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2:
       Decode<model::ObsConfigs>(scripted);
       SameAsDocument<model::ObsConfigs>(scripted.body);
+      StreamedAsWhole(scripted);
       break;
     case 3: Decode<model::MessageResponse>(scripted); break;
     case 4: Decode<model::ConfigBody>(scripted); break;

@@ -280,17 +280,39 @@ bool ValidUTF8WithoutNul(std::string_view text) {
   return true;
 }
 
-bool ReadFlatJSON(std::string_view text, std::span<const std::string_view> keys, bool list, FlatSink& sink) {
-  if (keys.size() > 64 || text.size() >= std::numeric_limits<rapidjson::SizeType>::max()) return false;
+namespace {
+
+// More fields than the reader's bit set holds, or more text than its offsets reach.
+bool BeyondReach(std::string_view text, std::span<const std::string_view> keys) {
+  return keys.size() > 64 || text.size() >= std::numeric_limits<rapidjson::SizeType>::max();
+}
+
+// scratch holds at least text.size() + 1 bytes.
+bool ReadFlat(std::string_view text, std::span<const std::string_view> keys, bool list, FlatSink& sink,
+              char* scratch) {
   if (!ValidUTF8WithoutNul(text) || EscapesLowSurrogate(text)) return false;
-  // A decoded string is never longer than its text; pages of the scratch
-  // buffer that no string reaches are never touched, so they cost no memory.
-  std::unique_ptr<char[]> scratch(new char[text.size() + 1]);
   const char* mark = text.data();
-  ScratchStream stream(text, scratch.get(), &mark);
+  ScratchStream stream(text, scratch, &mark);
   FlatHandler handler(text, &mark, keys, list, sink);
   rapidjson::Reader reader;
   return !reader.Parse<rapidjson::kParseInsituFlag>(stream, handler).IsError();
+}
+
+}  // namespace
+
+bool ReadFlatJSON(std::string_view text, std::span<const std::string_view> keys, bool list, FlatSink& sink) {
+  if (BeyondReach(text, keys)) return false;
+  // A decoded string is never longer than its text; pages of the scratch
+  // buffer that no string reaches are never touched, so they cost no memory.
+  std::unique_ptr<char[]> scratch(new char[text.size() + 1]);
+  return ReadFlat(text, keys, list, sink, scratch.get());
+}
+
+bool ReadFlatJSON(std::string_view text, std::span<const std::string_view> keys, bool list, FlatSink& sink,
+                  std::string& scratch) {
+  if (BeyondReach(text, keys)) return false;
+  if (scratch.size() <= text.size()) scratch.resize(text.size() + 1);
+  return ReadFlat(text, keys, list, sink, scratch.data());
 }
 
 }  // namespace sdk::rest

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace sdk::rest {
@@ -31,6 +32,9 @@ class FlatSink {
 // repeats a field, names one in another letter case, or gives it a value of
 // another kind: whatever the sink received then must be thrown away.
 bool ReadFlatJSON(std::string_view text, std::span<const std::string_view> keys, bool list, FlatSink& sink);
+// The same, with a scratch buffer kept by the caller across many small texts.
+bool ReadFlatJSON(std::string_view text, std::span<const std::string_view> keys, bool list, FlatSink& sink,
+                  std::string& scratch);
 
 // True when the text is well-formed UTF-8 (no overlong forms, surrogates or
 // code points past U+10FFFF) and holds no NUL byte.

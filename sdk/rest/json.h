@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -31,6 +32,21 @@ class JSONElements {
   virtual Error Finish() = 0;
 };
 
+// Decodes a list of flat records element by element while its text arrives,
+// so that the text need not be held whole.
+class FlatListStream {
+ public:
+  virtual ~FlatListStream() = default;
+  // One element, the text of an object; `read` (0 to 1) of the whole text
+  // lies before it. False when the fast reader declines it: nothing of it is
+  // kept, and the rest of the text goes to Finish.
+  virtual bool Element(std::string_view text, double read) = 0;
+  // The elements read become the record's. With a rest, that text is a whole
+  // list whose first readAgain elements are the last ones read; it is
+  // decoded as DecodeJSONText decodes, and its other elements follow them.
+  virtual Error Finish(std::optional<std::string_view> rest, std::size_t readAgain) = 0;
+};
+
 // A record that a reply body decodes into.
 class JSONTarget {
  public:
@@ -43,6 +59,9 @@ class JSONTarget {
   // (see ReadFlatJSON). False leaves the record as it was, for DecodeJSON or
   // Elements to decode the text.
   virtual bool DecodeFlat(std::string_view /*text*/) { return false; }
+  // A list of flat records can be decoded while it arrives; null for any
+  // other record. textSize is the announced size of the text, 0 if unknown.
+  virtual std::unique_ptr<FlatListStream> StreamFlat(std::size_t /*textSize*/) { return nullptr; }
 };
 
 // Deeper texts are refused before they are parsed further.
@@ -150,17 +169,22 @@ class FlatRecordSink final : public FlatSink {
       : record_(record), list_(list), textSize_(textSize) {}
   void StartRecord(double read) override {
     if (list_ == nullptr) return;
-    if (list_->size() == list_->capacity() && list_->size() >= 8 && read > 0) {
+    MakeRoom(*list_, read, textSize_);
+    record_ = &list_->emplace_back();
+  }
+  // Before a record is added to a full list, `read` of a text of textSize
+  // bytes lying before it.
+  static void MakeRoom(std::vector<T>& list, double read, std::size_t textSize) {
+    if (list.size() == list.capacity() && list.size() >= 8 && read > 0) {
       // Room for the records the rest of the text likely holds: every
       // doubling copies the list and touches fresh memory, which costs a
       // large reply both time and memory. A guess misled by small first
       // records takes at most four times the text's bytes, and only the
       // records made ever touch that memory.
-      const std::size_t likely = static_cast<std::size_t>(static_cast<double>(list_->size()) / read * 1.05) + 8;
-      const std::size_t most = std::max(list_->size() * 2, 4 * textSize_ / sizeof(T));
-      list_->reserve(std::max(list_->size() * 2, std::min(likely, most)));
+      const std::size_t likely = static_cast<std::size_t>(static_cast<double>(list.size()) / read * 1.05) + 8;
+      const std::size_t most = std::max(list.size() * 2, 4 * textSize / sizeof(T));
+      list.reserve(std::max(list.size() * 2, std::min(likely, most)));
     }
-    record_ = &list_->emplace_back();
   }
   bool Text(std::size_t field, std::string_view value) override {
     const FlatField<T>& f = FlatFields<T>::kFields[field];
@@ -211,6 +235,49 @@ struct IsFlatList : std::false_type {};
 template <FlatRecord T>
 struct IsFlatList<std::vector<T>> : std::true_type {};
 
+template <class T>
+class Into;
+
+// The elements of a list of flat records, read as they arrive.
+template <FlatRecord T>
+class FlatListStreamOf final : public FlatListStream {
+ public:
+  FlatListStreamOf(std::vector<T>& out, std::size_t textSize) : out_(out), textSize_(textSize) {}
+
+  bool Element(std::string_view text, double read) override {
+    FlatRecordSink<T>::MakeRoom(elements_, read, textSize_);
+    const std::size_t before = elements_.size();
+    FlatRecordSink<T> sink(nullptr, &elements_);
+    if (ReadFlatJSON(text, kFlatKeys<T>, false, sink, scratch_) && elements_.size() == before + 1)
+      return true;
+    elements_.resize(before);
+    return false;
+  }
+
+  Error Finish(std::optional<std::string_view> rest, std::size_t readAgain) override {
+    if (!rest) {
+      out_ = std::move(elements_);
+      return {};
+    }
+    std::vector<T> more;
+    Into<std::vector<T>> target(more);
+    Error err = DecodeJSONText(*rest, target);
+    // A text that did not parse leaves the record as it was.
+    if (more.size() < readAgain || (more.empty() && err)) return err;
+    elements_.insert(elements_.end(),
+                     std::make_move_iterator(more.begin() + static_cast<std::ptrdiff_t>(readAgain)),
+                     std::make_move_iterator(more.end()));
+    out_ = std::move(elements_);
+    return err;
+  }
+
+ private:
+  std::vector<T>& out_;
+  std::size_t textSize_;
+  std::vector<T> elements_;
+  std::string scratch_;
+};
+
 // Adapts any record with a FromJSON overload to a JSONTarget.
 template <class T>
 class Into final : public JSONTarget {
@@ -233,6 +300,13 @@ class Into final : public JSONTarget {
       return true;
     } else {
       return false;
+    }
+  }
+  std::unique_ptr<FlatListStream> StreamFlat(std::size_t textSize) override {
+    if constexpr (IsFlatList<T>::value) {
+      return std::make_unique<FlatListStreamOf<typename T::value_type>>(record_, textSize);
+    } else {
+      return nullptr;
     }
   }
   std::unique_ptr<JSONElements> Elements() override {

@@ -44,7 +44,7 @@ int Count(std::uint64_t mask) {
 
 }  // namespace
 
-bool FirstValueScanner::SkipBlock(const char* block) {
+bool FirstValueScanner::SkipBlock(const char* block, std::size_t at) {
 #if defined(__SSE2__)
   // Bit k of each mask stands for byte k. '{' and '[' differ only in the bit
   // 0x20, as do '}' and ']'.
@@ -79,20 +79,40 @@ bool FirstValueScanner::SkipBlock(const char* block) {
   const int closed = Count(closes & ~inside);
   // Could the depth reach zero in here? Then the byte scan finds where.
   if (closed >= depth_) return false;
-  depth_ += Count(opens & ~inside) - closed;
+  if (noteEnds_ && closed > 0) {
+    // Bracket by bracket, in order: where does the depth come back to one?
+    const std::uint64_t brackets = (opens | closes) & ~inside;
+    for (std::uint64_t m = brackets; m != 0; m &= m - 1) {
+      const auto k = static_cast<unsigned>(__builtin_ctzll(m));
+      if (((opens >> k) & 1U) != 0) {
+        ++depth_;
+      } else if (--depth_ == 1) {
+        ends_.push_back(offset_ + at + k);
+      }
+    }
+  } else {
+    depth_ += Count(opens & ~inside) - closed;
+  }
   inString_ = (inside >> 63U) != 0;
   return true;
 #else
   (void)block;
+  (void)at;
   return false;
 #endif
 }
 
 std::size_t FirstValueScanner::Feed(std::string_view chunk) {
+  const std::size_t taken = FeedChunk(chunk);
+  offset_ += taken;
+  return taken;
+}
+
+std::size_t FirstValueScanner::FeedChunk(std::string_view chunk) {
   for (std::size_t i = 0; i < chunk.size(); ++i) {
     // Whole blocks first: a long reply is nearly all plain strings and keys.
     while (state_ == State::kContainer && !escaped_ && chunk.size() - i >= kBlock &&
-           SkipBlock(chunk.data() + i)) {
+           SkipBlock(chunk.data() + i, i)) {
       i += kBlock;
     }
     if (i == chunk.size()) break;
@@ -135,6 +155,7 @@ std::size_t FirstValueScanner::Feed(std::string_view chunk) {
             state_ = State::kDone;
             return i + 1;
           }
+          if (depth_ == 1 && noteEnds_) ends_.push_back(offset_ + i);
         }
         break;
       case State::kString:

@@ -88,11 +88,28 @@ TEST(FirstValueScanner, BlocksFindTheSameEnd) {
       EXPECT_TRUE(scanner.Complete()) << "split at " << split;
       EXPECT_EQ(taken, value.size()) << "split at " << split;
     }
-    FirstValueScanner bytes;
+    // The ends of the elements, found in blocks and byte by byte.
+    FirstValueScanner whole, bytes;
+    whole.NoteElementEnds();
+    bytes.NoteElementEnds();
+    whole.Feed(text);
     std::size_t taken = 0;
     for (std::size_t i = 0; i < text.size() && !bytes.Complete(); ++i) taken += bytes.Feed(text.substr(i, 1));
     EXPECT_EQ(taken, value.size()) << "byte by byte";
+    EXPECT_EQ(whole.TakeElementEnds(), bytes.TakeElementEnds());
   }
+}
+
+TEST(FirstValueScanner, NotesWhereContainerElementsEnd) {
+  const std::string text = R"( [{"a":"}]"}, [1,{}], 2, "x", {"b":{"c":[]}}] [])";
+  FirstValueScanner scanner;
+  scanner.NoteElementEnds();
+  // Fed in two pieces: offsets count from the first byte of all.
+  std::size_t taken = scanner.Feed(std::string_view(text).substr(0, 9));
+  taken += scanner.Feed(std::string_view(text).substr(9));
+  EXPECT_EQ(taken, text.size() - 3);
+  EXPECT_EQ(scanner.TakeElementEnds(), (std::vector<std::size_t>{11, 19, 43}));
+  EXPECT_TRUE(scanner.TakeElementEnds().empty());
 }
 
 }  // namespace

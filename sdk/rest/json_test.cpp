@@ -3,12 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "sdk/rest/client.h"
+#include "sdk/rest/request.h"
 
 namespace sdk::rest {
 namespace {
@@ -113,7 +118,9 @@ struct Flat {
   bool on = false;
 };
 bool operator==(const Flat& a, const Flat& b) { return a.name == b.name && a.kind == b.kind && a.on == b.on; }
-void PrintTo(const Flat& f, std::ostream* out) { *out << '{' << f.name << ", " << f.kind << ", " << f.on << '}'; }
+void PrintTo(const Flat& f, std::ostream* out) {
+  *out << '{' << f.name << ", " << f.kind << ", " << f.on << '}';
+}
 
 }  // namespace
 
@@ -148,16 +155,19 @@ std::string Deep(std::size_t levels) { return std::string(levels, '[') + std::st
 // Every text decodes to the same records and the same error text with the
 // fast reader as through the document; the fast reader takes the ordinary
 // texts and leaves the unusual ones to the document.
-TEST(DecodeJSONText, FastReaderDecodesAsTheDocument) {
+struct FlatCase {
+  std::string text;
+  bool fast;  // the fast reader takes it
+};
+
+// Lists of Flat records, ordinary and unusual.
+std::vector<FlatCase> FlatLists() {
   using namespace std::string_literals;
-  struct Case {
-    std::string text;
-    bool fast;  // the fast reader takes it
-  };
-  const std::vector<Case> lists = {
+  return {
       {R"([])", true},
       {R"( [ {"name":"a","kind":"k","on":true} , {"on":false,"name":"b"} ] )", true},
-      {R"([{"name":"a","x":{"y":[1,-2.5e3,true,null,"s",{"name":"inner"}]},"z":12345678901234567890123}])", true},
+      {R"([{"name":"a","x":{"y":[1,-2.5e3,true,null,"s",{"name":"inner"}]},"z":12345678901234567890123}])",
+       true},
       {R"([{"name":null,"on":null,"kind":"k"},{}])", true},
       {R"([{"name":"\"\\\/\b\f\n\r\t\u0041\u00e9\u0000"}])", true},
       {"[{\"name\":\"\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80\",\"x\":\"\\\\uDC00\"}]", true},
@@ -203,6 +213,11 @@ TEST(DecodeJSONText, FastReaderDecodesAsTheDocument) {
       {"[{\"x\":" + Deep(70) + "}]", false},
       {"[{\"x\":" + std::string(100000, '[') + "}]", false},
   };
+}
+
+TEST(DecodeJSONText, FastReaderDecodesAsTheDocument) {
+  using Case = FlatCase;
+  const std::vector<Case> lists = FlatLists();
   for (const Case& c : lists) {
     SCOPED_TRACE(c.text);
     std::vector<Flat> fast = {{"old", "old", true}};
@@ -275,6 +290,73 @@ TEST(DecodeJSONText, FastReaderMakesRoomForTheListOnce) {
   ASSERT_FALSE(DecodeJSONText(skewed, fewTarget));
   ASSERT_EQ(few.size(), 10u);
   EXPECT_LE(few.capacity() * sizeof(Flat), 4 * skewed.size());
+}
+
+// Answers every request with one 2xx body, handed over in pieces of a size.
+class PiecesTransport final : public RoundTripper {
+ public:
+  PiecesTransport(std::string body, std::size_t piece, bool announced)
+      : body_(std::move(body)), piece_(piece), announced_(announced) {}
+  Reply Send(const HTTPRequest& /*request*/, ResponseHandler& handler) override {
+    Response response;
+    response.StatusCode = 200;
+    if (announced_) response.Header.Set("Content-Length", std::to_string(body_.size()));
+    handler.OnResponse(response);
+    for (std::string_view rest = body_; !rest.empty() && !handler.Satisfied();) {
+      const std::size_t n = std::min(piece_, rest.size());
+      if (!handler.OnBody(rest.substr(0, n))) break;
+      rest.remove_prefix(n);
+    }
+    return Reply{response, {}};
+  }
+
+ private:
+  std::string body_;
+  std::size_t piece_;
+  bool announced_;
+};
+
+// A list read element by element as its body arrives, letting go of the text
+// read, ends as the body read whole through the document does: the same
+// records, the same error text, line and column included.
+TEST(ClientDo, ListsDecodedWhileTheyArriveEndAsWhole) {
+  std::vector<FlatCase> cases = FlatLists();
+  std::string many = "[";
+  for (int i = 0; i < 300; ++i) many += "\n  {\"name\": \"n" + std::to_string(i) + "\", \"on\": true},";
+  for (const std::string& last : {R"({"name":"end"}])", R"({"name":"end" x}])", R"({"name":7}])",
+                                  R"({"NAME":"b"}])", R"({"x":"\uDC00"}])", R"({"name":"end"},])",
+                                  R"({"name":"end"})", "{}, {}\n x]", "{},{},{\"name\":7}]", "]"}) {
+    cases.push_back({many + "\n  " + last, false});
+  }
+  for (const char* text :
+       {"[{\"name\":\"a\"},,{\"name\":\"b\"}]", "[{},{},{}x]", "[{}, {}, {\"name\":\"a\"}, {}, {} ,]",
+        "[{\"name\":\"a\"}x{\"name\":\"b\"}]", "[{\"name\":\"a\"}:{}]", "x[{}]",
+        "[{\"name\":\"a\"} {\"name\":\"b\"}]", "[{\"name\":\"a\"}, 5, {\"name\":\"b\"}]",
+        "[{\"name\":\"a\"}, [1], {\"name\":\"b\"}]", "[{\"name\":\"a\"},{\"NAME\":\"b\"},{\"name\":\"c\"}]",
+        "\n\n  [{\"name\":\"a\"},\n{\"x\":\"\\uDC00\"}]",
+        "[{\"name\":\"a\"}\r\n,\t{\"name\":\"b\"} ] trailing", "[{\"name\":\"a\"}] [{}]",
+        "{\"list\":[{\"name\":\"a\"},{\"name\":\"b\"}]}", "[{\"name\":\"a\",\"on\":true}"}) {
+    cases.push_back({text, false});
+  }
+  for (const FlatCase& c : cases) {
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000000}}) {
+      for (const bool announced : {true, false}) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.text << " in pieces of " << piece << (announced ? ", announced" : ""));
+        Client client;
+        client.HTTPClient = std::make_shared<PiecesTransport>(c.text, piece, announced);
+        std::vector<Flat> streamed = {{"old", "old", true}};
+        Into<std::vector<Flat>> streamedTarget(streamed);
+        std::vector<Flat> whole = streamed;
+        DocumentOnly<std::vector<Flat>> wholeTarget(whole);
+        const Reply streamedReply = client.Do(GetRequest("http://127.0.0.1:1/x"), &streamedTarget, nullptr);
+        const Reply wholeReply = client.Do(GetRequest("http://127.0.0.1:1/x"), &wholeTarget, nullptr);
+        EXPECT_EQ(streamed, whole);
+        EXPECT_EQ(streamedReply.error.Message(), wholeReply.error.Message());
+        EXPECT_EQ(streamedReply.error.TypeName(), wholeReply.error.TypeName());
+      }
+    }
+  }
 }
 
 TEST(ValidUTF8WithoutNul, FollowsTheWellFormedTable) {
