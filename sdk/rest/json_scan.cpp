@@ -54,10 +54,10 @@ bool FirstValueScanner::SkipBlock(const char* block, std::size_t at) {
   const __m128i open = _mm_set1_epi8('{');
   const __m128i close = _mm_set1_epi8('}');
   const __m128i fold = _mm_set1_epi8(0x20);
-  for (unsigned k = 0; k < 4; ++k) {
+  for (std::size_t k = 0; k < 4; ++k) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
     const __m128i folded = _mm_or_si128(s, fold);
-    const unsigned shift = 16 * k;
+    const auto shift = static_cast<unsigned>(16 * k);
     quotes |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(s, quote))))
               << shift;
     backslashes |=
