@@ -1,6 +1,5 @@
 #include "sdk/rest/client.h"
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>

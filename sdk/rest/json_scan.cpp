@@ -35,6 +35,13 @@ const char* QuoteOrBackslash(const char* from, const char* stop) {
 
 constexpr std::size_t kBlock = 64;
 
+#if defined(__SSE2__)
+// Bit k set when byte k of the two vectors is the same.
+std::uint64_t Equal(__m128i a, __m128i b) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+}
+#endif
+
 // The bits set in mask; blocks hold few brackets, so one step a bit.
 int Count(std::uint64_t mask) {
   int n = 0;
@@ -58,17 +65,10 @@ bool FirstValueScanner::SkipBlock(const char* block, std::size_t at) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
     const __m128i folded = _mm_or_si128(s, fold);
     const auto shift = static_cast<unsigned>(16 * k);
-    quotes |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(s, quote))))
-              << shift;
-    backslashes |=
-        static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(s, backslash))))
-        << shift;
-    opens |=
-        static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, open))))
-        << shift;
-    closes |=
-        static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, close))))
-        << shift;
+    quotes |= Equal(s, quote) << shift;
+    backslashes |= Equal(s, backslash) << shift;
+    opens |= Equal(folded, open) << shift;
+    closes |= Equal(folded, close) << shift;
   }
   if (backslashes != 0) return false;
   // Bit k set when byte k lies inside a string (its opening quote included):
