@@ -21,8 +21,10 @@ ordered_json ReposJSON(const std::optional<std::vector<PluginRepo>>& repos) {
   return list;
 }
 
+// Numbers keep their text: a token write puts back every value it does not
+// own as the file wrote it.
 Result<nlohmann::json> ParseObject(std::string_view bytes) {
-  std::optional<nlohmann::json> value = ParseJSON(bytes);
+  std::optional<nlohmann::json> value = ParseJSONKeepingNumbers(bytes);
   if (!value) return Error::New("the file is not valid JSON");
   if (!value->is_object() && !value->is_null()) return Error::New("the file does not hold a JSON object");
   return std::move(*value);

@@ -44,19 +44,30 @@ class ConfigHolder {
   // the file since, raw takes it in (every other key keeps the value it has
   // there) and the record's tokens follow it; then change(record) puts its
   // tokens into the record and raw (RawData::Put), or declines by answering
-  // false, and nothing is written. Answers whether the tokens were saved.
+  // false, and nothing is written. A file left alone (see UpdateOutcome)
+  // does not ask change at all. An error is reported and counts as left
+  // alone.
   template <class F>
-  bool WriteToken(F&& change) {
+  UpdateOutcome WriteToken(F&& change) {
     std::unique_lock lock(mutex_);
     EnsureLoaded();
-    bool applied = false;
-    Error err = persistor_->Update(data_.raw, [&](bool changed) {
+    Result<UpdateOutcome> outcome = persistor_->Update(data_.raw, [&](bool changed) {
       if (changed) data_.TakeTokens();
-      applied = change(data_);
-      return applied;
+      return change(data_);
     });
-    if (err) Report(err);
-    return applied && !err;
+    if (!outcome.ok()) {
+      Report(outcome.error());
+      return UpdateOutcome::kLeftAlone;
+    }
+    return outcome.value();
+  }
+
+  // Changes the record in memory only; the file stays as it is.
+  template <class F>
+  void Keep(F&& change) {
+    std::unique_lock lock(mutex_);
+    EnsureLoaded();
+    change(data_);
   }
 
  private:

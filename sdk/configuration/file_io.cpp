@@ -42,9 +42,24 @@ Error WriteAll(int fd, const std::string& bytes, const std::string& path) {
 
 std::string TemporaryPrefix(const std::string& base) { return "." + base + ".tmp-"; }
 
-// Without a temporary file: written over from the start, cut to length,
-// synced. A reader may see it half-written; better than no write at all.
-Error RewriteInPlace(const std::string& target, const std::string& bytes) {
+Error WriteAllAt(int fd, const std::string& bytes, const std::string& path) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return MakePathError("write", path, errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+// Without a temporary file the old content is at stake only while it is
+// overwritten: the space is claimed before anything changes, and a shorter
+// text is padded with blanks (still the same JSON) instead of cutting the
+// file, which a kill before the cut would leave ending in old bytes.
+Error RewriteInPlace(const std::string& target, const std::string& bytes, const StillCurrent& stillCurrent) {
   // Non-blocking so that a FIFO swapped in meanwhile cannot hang us.
   const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return MakePathError("open", target, errno);
@@ -55,8 +70,15 @@ Error RewriteInPlace(const std::string& target, const std::string& bytes) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return fail(MakePathError("stat", target, errno));
   if (!S_ISREG(st.st_mode)) return fail(MakePathError("open", target, EINVAL));
-  if (Error err = WriteAll(fd, bytes, target)) return fail(err);
-  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return fail(MakePathError("truncate", target, errno));
+  std::string text = bytes;
+  if (static_cast<std::uint64_t>(st.st_size) > text.size()) {
+    text.append(static_cast<std::size_t>(st.st_size) - text.size(), ' ');
+  }
+  if (const int err = ::posix_fallocate(fd, 0, static_cast<off_t>(text.size())); err != 0) {
+    return fail(MakePathError("allocate", target, err));
+  }
+  if (stillCurrent && !stillCurrent()) return fail(Error::Make<ChangedMeanwhile>(target));
+  if (Error err = WriteAllAt(fd, text, target)) return fail(err);
   if (::fsync(fd) != 0) return fail(MakePathError("sync", target, errno));
   if (::close(fd) != 0) return MakePathError("close", target, errno);
   return {};
@@ -197,7 +219,8 @@ std::string ResolveSymlinks(const std::string& path) {
   return current;
 }
 
-Error WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t newMode) {
+Error WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t newMode,
+                          const StillCurrent& stillCurrent) {
   const std::string target = ResolveSymlinks(path);
   const std::string dir = DirName(target);
 
@@ -216,7 +239,7 @@ Error WriteFileAtomically(const std::string& path, const std::string& bytes, mod
     const int err = errno;
     // A directory the user may not write can still hold a file they may:
     // then the file is rewritten where it is.
-    if ((err == EACCES || err == EPERM) && existed && S_ISREG(old.st_mode)) return RewriteInPlace(target, bytes);
+    if ((err == EACCES || err == EPERM) && existed && S_ISREG(old.st_mode)) return RewriteInPlace(target, bytes, stillCurrent);
     return MakePathError("createtemp", prefix + "*", err);
   }
 
@@ -233,6 +256,10 @@ Error WriteFileAtomically(const std::string& path, const std::string& bytes, mod
     const int err = errno;
     ::unlink(tmp.c_str());
     return MakePathError("close", tmp, err);
+  }
+  if (stillCurrent && !stillCurrent()) {
+    ::unlink(tmp.c_str());
+    return Error::Make<ChangedMeanwhile>(target);
   }
   if (::rename(tmp.c_str(), target.c_str()) != 0) {
     const int err = errno;

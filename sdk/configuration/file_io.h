@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "sdk/errors/error.h"
@@ -55,14 +56,33 @@ std::string ResolveSymlinks(const std::string& path);
 // they are this old (file_io.cpp says why).
 inline constexpr std::chrono::minutes kStaleTemporaryAge{10};
 
+// Asked under the caller's lock right before new bytes replace the old:
+// whether the file still holds what they were made from.
+using StillCurrent = std::function<bool()>;
+
+// The error of a write that stillCurrent stopped; nothing was changed.
+class ChangedMeanwhile final : public ErrorValue {
+ public:
+  explicit ChangedMeanwhile(std::string path) : path_(std::move(path)) {}
+  std::string Message() const override { return path_ + " changed while it was being written"; }
+  std::string TypeName() const override { return "*configuration.ChangedMeanwhile"; }
+
+ private:
+  std::string path_;
+};
+
 // Writes bytes to a temporary file beside the link target of path
 // (".<name>.tmp-XXXXXX"), syncs it, gives it the old file's mode (newMode
 // for a new file) and renames it over the target, then syncs the directory
 // and removes stale temporary files of the same name there. When the
 // directory refuses a new file but the target exists, the target is
-// rewritten in place instead. An error names the path that failed: the
-// temporary file, the directory's pattern or the target.
-Error WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t newMode = 0600);
+// rewritten in place instead: its space is claimed first, so a full disk
+// fails before a byte changes, and a shorter text is padded with blanks
+// rather than cut. An error names the path that failed: the temporary file,
+// the directory's pattern or the target. When stillCurrent answers false,
+// the write stops with ChangedMeanwhile.
+Error WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t newMode = 0600,
+                          const StillCurrent& stillCurrent = nullptr);
 
 // Renames the link target of path to "<target>.corrupt-<UTC time>" (with a
 // counter when that name is taken) and returns the new name.

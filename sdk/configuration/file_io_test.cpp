@@ -1,8 +1,16 @@
 #include "sdk/configuration/file_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <optional>
 
 #include <chrono>
 #include <filesystem>
@@ -89,22 +97,130 @@ TEST(WriteFileAtomicallyTest, UnwritableDirectoryRewritesTheFileInPlace) {
                                            [&](const Error& e) { errors.push_back(e.Message()); });
     if (repo->CurrentRegion().Name != "tm-central") return 1;
     if (!repo->ReplaceIAMTokens("old-r", "Bearer new", "new-r").written) return 2;
-    repo->SetIAMToken("Bearer newer");  // shorter than what it replaces
+    repo->SetIAMToken("Bearer newer");
+    const auto grown = fs::file_size(file);
+    repo->SetIAMToken("Bearer n");  // shorter than what it replaces
+    // Never cut: a kill before the cut would leave old bytes after the new end.
+    if (fs::file_size(file) != grown) return 4;
     return errors.empty() ? 0 : 3;
   });
   ::chmod(dir.c_str(), 0700);
   ASSERT_EQ(result, 0);
   EXPECT_EQ(json::parse(ReadFile(file)), (json{{"Region", "tm-central"},
-                                                {"IAMToken", "Bearer newer"},
+                                                {"IAMToken", "Bearer n"},
                                                 {"IAMRefreshToken", "new-r"},
                                                 {"Padding", long_value}}));
   struct stat after {};
   ASSERT_EQ(::stat(file.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten in place";
+  const std::string text = ReadFile(file);
+  EXPECT_EQ(text.substr(text.size() - 4), "    ") << "the shorter text is padded with blanks";
   EXPECT_EQ(after.st_mode & 07777, 0600u);
   for (const auto& e : fs::directory_iterator(dir)) {
     EXPECT_EQ(e.path().filename(), "config.json") << "nothing else could have been made there";
   }
+}
+
+// A host file of 4,000 bytes in a directory the user cannot write, and a
+// refresh whose text needs more room than the file has: the space is claimed
+// before a byte changes, so a write that cannot have it leaves the file as
+// it was. limit: run under that file size limit (an injected write failure
+// that works for any user).
+class InPlaceRewrite {
+ public:
+  explicit InPlaceRewrite(const std::string& dir) : dir_(dir), file_(dir + "/config.json") {
+    json host = {{"Region", "tm-central"},
+                 {"RegionID", "tm-central"},
+                 {"Account", {{"GUID", "acc-1"}, {"Name", "Demo"}, {"Owner", "demo@example.com"}}},
+                 {"IAMToken", "Bearer old"},
+                 {"IAMRefreshToken", "old-r"},
+                 {"Padding", ""}};
+    const std::size_t bare = host.dump().size();
+    host["Padding"] = std::string(4000 - bare, 'p');
+    original_ = host.dump();
+    WriteFile(file_, original_);
+    OwnForTest(dir_);
+    OwnForTest(file_);
+    ::chmod(file_.c_str(), 0600);
+    ::chmod(dir_.c_str(), 0500);
+  }
+  ~InPlaceRewrite() { ::chmod(dir_.c_str(), 0700); }
+
+  // The refresh, as an ordinary user in a child process; its errors come
+  // back joined.
+  std::string Refresh(std::optional<rlim_t> limit) const {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return "pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(pipeFds[0]);
+      if (testing::RunningAsRoot() && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+      if (limit) {
+        ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+        const rlimit rl{*limit, *limit};
+        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(98);
+      }
+      std::string errors;
+      auto repo = NewCoreConfigFromPersistor(std::make_unique<DiskPersistor>(dir_ + "/.cf/config.json"),
+                                             std::make_unique<DiskPersistor>(file_),
+                                             [&](const Error& e) { errors += e.Message() + "\n"; });
+      const std::string longer(1200, 't');
+      if (repo->ReplaceIAMTokens("old-r", "Bearer " + longer, "r-" + longer).written) errors += "written\n";
+      (void)!::write(pipeFds[1], errors.data(), errors.size());
+      ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += "child status " + std::to_string(status);
+    return out;
+  }
+
+  const std::string& file() const { return file_; }
+  const std::string& original() const { return original_; }
+
+ private:
+  std::string dir_;
+  std::string file_;
+  std::string original_;
+};
+
+TEST(WriteFileAtomicallyTest, InPlaceRewriteOnAFullDiskLeavesTheFile) {
+  if (!testing::RunningAsRoot()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  TempDir tmp;
+  fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_exec);
+  const std::string disk = tmp / "disk";
+  fs::create_directory(disk);
+  if (::mount("nv-test", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  InPlaceRewrite host(disk + "/cfg");
+  {
+    // Fill what is left.
+    std::ofstream filler(disk + "/filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    for (int i = 0; i < 64 && filler.write(block.data(), static_cast<std::streamsize>(block.size())); ++i) {
+      filler.flush();
+    }
+  }
+  EXPECT_EQ(host.Refresh(std::nullopt), "allocate " + host.file() + ": no space left on device\n");
+  EXPECT_EQ(ReadFile(host.file()), host.original());
+}
+
+TEST(WriteFileAtomicallyTest, InPlaceRewriteThatCannotGrowLeavesTheFile) {
+  TempDir tmp;
+  fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_exec);
+  InPlaceRewrite host(tmp / "cfg");
+  EXPECT_EQ(host.Refresh(4096), "allocate " + host.file() + ": file too large\n");
+  EXPECT_EQ(ReadFile(host.file()), host.original());
 }
 
 // An error names what refused: the directory (as its temporary files'

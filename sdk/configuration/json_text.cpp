@@ -1,6 +1,8 @@
 #include "sdk/configuration/json_text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <vector>
 #include <cmath>
 
 #include "sdk/format/json_string.h"
@@ -8,7 +10,8 @@
 namespace sdk::configuration {
 namespace {
 
-bool WithinDepth(std::string_view text) {
+// The offset at which the text nests deeper than the limit, if it does.
+std::optional<std::size_t> TooDeepAt(std::string_view text) {
   int depth = 0;
   bool inString = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -22,12 +25,54 @@ bool WithinDepth(std::string_view text) {
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJSONDepth) return false;
+      if (++depth > kMaxJSONDepth) return i;
     } else if (c == ']' || c == '}') {
       --depth;
     }
   }
-  return true;
+  return std::nullopt;
+}
+
+bool WithinDepth(std::string_view text) { return !TooDeepAt(text); }
+
+bool IsNumberStart(char c) { return c == '-' || (c >= '0' && c <= '9'); }
+
+bool IsNumberChar(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// The text of every number outside strings, in document order: the order
+// in which the parser meets them.
+std::vector<std::string_view> NumberTexts(std::string_view text) {
+  std::vector<std::string_view> out;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (IsNumberStart(c)) {
+      std::size_t end = i + 1;
+      while (end < text.size() && IsNumberChar(text[end])) ++end;
+      out.push_back(text.substr(i, end - i));
+      i = end - 1;
+    }
+  }
+  return out;
+}
+
+// Whether the decoded value gives the text back: an integer of at most 18
+// digits (so within 64 bits) without a fraction, an exponent or a minus zero.
+bool DecodesToItself(std::string_view number) {
+  const std::string_view digits = number.substr(number[0] == '-' ? 1 : 0);
+  if (digits.empty() || digits.size() > 18) return false;
+  if (digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  return number != "-0";
 }
 
 // Shortest digits that read back as the same double; exponent form only for
@@ -69,8 +114,12 @@ bool Append(std::string& out, const J& value, int depth) {
     case nlohmann::json::value_t::string:
       sdk::AppendJSONString(out, value.template get_ref<const std::string&>());
       return true;
-    case nlohmann::json::value_t::binary:
-      return false;
+    case nlohmann::json::value_t::binary: {
+      const auto& bytes = value.get_binary();
+      if (!bytes.has_subtype() || bytes.subtype() != kNumberTextSubtype) return false;
+      out.append(bytes.begin(), bytes.end());
+      return true;
+    }
     case nlohmann::json::value_t::array: {
       if (value.empty()) {
         out += "[]";
@@ -127,6 +176,118 @@ std::optional<nlohmann::json> ParseJSON(std::string_view text) {
   nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;
   return value;
+}
+
+std::optional<nlohmann::json> ParseJSONKeepingNumbers(std::string_view text) {
+  const std::vector<std::string_view> numbers = NumberTexts(text);
+  if (std::all_of(numbers.begin(), numbers.end(), DecodesToItself)) return ParseJSON(text);
+  if (!WithinDepth(text)) return std::nullopt;
+  std::size_t next = 0;
+  auto keepText = [&](int /*depth*/, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    if (event == nlohmann::json::parse_event_t::value && parsed.is_number() && next < numbers.size()) {
+      const std::string_view number = numbers[next++];
+      if (!DecodesToItself(number)) {
+        parsed = nlohmann::json::binary(std::vector<std::uint8_t>(number.begin(), number.end()), kNumberTextSubtype);
+      }
+    }
+    return true;
+  };
+  nlohmann::json value = nlohmann::json::parse(text, keepText, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
+
+namespace {
+
+// Records where the parser gave up, and why in its own words (which quote
+// the text, so they stay here).
+class ProblemSpotter final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  bool null() override { return true; }
+  bool boolean(bool /*val*/) override { return true; }
+  bool number_integer(number_integer_t /*val*/) override { return true; }
+  bool number_unsigned(number_unsigned_t /*val*/) override { return true; }
+  bool number_float(number_float_t /*val*/, const string_t& /*s*/) override { return true; }
+  bool string(string_t& /*val*/) override { return true; }
+  bool binary(binary_t& /*val*/) override { return true; }
+  bool start_object(std::size_t /*elements*/) override {
+    if (depth_++ == 0) topIsObject_ = true;
+    return true;
+  }
+  bool key(string_t& /*val*/) override { return true; }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t /*elements*/) override {
+    ++depth_;
+    return true;
+  }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string& /*last_token*/,
+                   const nlohmann::detail::exception& ex) override {
+    failed_ = true;
+    // The parser counts the character it failed on as read.
+    offset_ = position > 0 ? position - 1 : 0;
+    const std::string_view what = ex.what();
+    if (what.find("UTF-8") != std::string_view::npos) {
+      kind_ = JSONProblem::Kind::kInvalidUTF8;
+    } else if (what.find("; expected end of input") != std::string_view::npos) {
+      kind_ = JSONProblem::Kind::kTrailingText;
+    }
+    return false;
+  }
+
+  bool failed_ = false;
+  bool topIsObject_ = false;
+  int depth_ = 0;
+  std::size_t offset_ = 0;
+  JSONProblem::Kind kind_ = JSONProblem::Kind::kSyntax;
+};
+
+bool IsWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '"' || c == '-' ||
+         c == '+' || c == '.' || c == '_';
+}
+
+JSONProblem At(JSONProblem::Kind kind, std::string_view text, std::size_t offset) {
+  JSONProblem problem;
+  problem.kind = kind;
+  offset = std::min(offset, text.size());
+  for (std::size_t i = 0; i < offset; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\n') {
+      ++problem.line;
+      problem.column = 1;
+    } else if ((byte & 0xC0) != 0x80) {  // continuation bytes belong to the character before
+      ++problem.column;
+    }
+  }
+  return problem;
+}
+
+}  // namespace
+
+std::optional<JSONProblem> DiagnoseJSONObject(std::string_view text) {
+  if (std::optional<std::size_t> deep = TooDeepAt(text)) return At(JSONProblem::Kind::kTooDeep, text, *deep);
+  ProblemSpotter spotter;
+  nlohmann::json::sax_parse(text, &spotter, nlohmann::json::input_format_t::json, /*strict=*/true);
+  if (spotter.failed_) {
+    std::size_t offset = std::min(spotter.offset_, text.size());
+    if (spotter.kind_ == JSONProblem::Kind::kTrailingText) {
+      // Where the extra text starts rather than where it stopped making sense.
+      while (offset > 0 && IsWordChar(text[offset - 1])) --offset;
+    }
+    return At(spotter.kind_, text, offset);
+  }
+  const std::size_t start = text.find_first_not_of(" \t\r\n");
+  if (spotter.topIsObject_ || text.substr(start == std::string_view::npos ? 0 : start, 4) == "null") {
+    return std::nullopt;
+  }
+  return At(JSONProblem::Kind::kNotObject, text, start);
 }
 
 Result<std::string> EncodeIndented(const nlohmann::json& value) { return Encode(value); }

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "sdk/configuration/file_io.h"
 #include "sdk/configuration/file_lock.h"
+#include "sdk/configuration/json_text.h"
 #include "sdk/configuration/paths.h"
 #include "sdk/i18n/i18n.h"
 #include "sdk/terminal/printable.h"
@@ -34,6 +36,26 @@ void NotifyOnStderr(const MovedAside& moved) {
   std::fflush(stderr);
 }
 
+std::string ProblemText(JSONProblem::Kind kind) {
+  switch (kind) {
+    case JSONProblem::Kind::kInvalidUTF8:
+      return i18n::T("invalid UTF-8");
+    case JSONProblem::Kind::kTrailingText:
+      return i18n::T("more text after the JSON object");
+    case JSONProblem::Kind::kNotObject:
+      return i18n::T("not a JSON object");
+    case JSONProblem::Kind::kTooDeep:
+    case JSONProblem::Kind::kSyntax:
+      break;
+  }
+  return i18n::T("invalid JSON");
+}
+
+// How often an update looks again at content that does not parse, and how
+// often it starts over when the file keeps changing under it.
+constexpr std::chrono::milliseconds kForeignWritePoll{20};
+constexpr int kUpdateAttempts = 20;
+
 }  // namespace
 
 std::string MovedAsideNotice(const MovedAside& moved) {
@@ -42,8 +64,24 @@ std::string MovedAsideNotice(const MovedAside& moved) {
          "\n";
 }
 
-DiskPersistor::DiskPersistor(std::string path, Notify notify)
-    : path_(std::move(path)), notify_(notify ? std::move(notify) : Notify(NotifyOnStderr)) {}
+std::string UnreadableFileNotice(const UnreadableFile& file) {
+  return i18n::T("Cannot read {{.Path}}: {{.Problem}} at line {{.Line}}, column {{.Column}}. Going on without "
+                 "its settings; the file is left as it is.",
+                 {{"Path", terminal::Printable(file.path)},
+                  {"Problem", file.problem},
+                  {"Line", std::to_string(file.line)},
+                  {"Column", std::to_string(file.column)}}) +
+         "\n";
+}
+
+void WarnOnStderr(const UnreadableFile& file) {
+  const std::string text = UnreadableFileNotice(file);
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+DiskPersistor::DiskPersistor(std::string path, Notify notify, Warn warn)
+    : path_(std::move(path)), notify_(notify ? std::move(notify) : Notify(NotifyOnStderr)), warn_(std::move(warn)) {}
 
 bool DiskPersistor::Exists() { return FileExists(path_); }
 
@@ -63,7 +101,14 @@ Error DiskPersistor::Load(DataInterface& data) {
   }
   known_ = read.bytes;
   // An empty file holds nothing worth keeping.
-  if (data.Unmarshal(read.bytes) && !IsBlank(read.bytes)) keepOld_ = true;
+  if (data.Unmarshal(read.bytes) && !IsBlank(read.bytes)) {
+    keepOld_ = true;
+    if (warn_) {
+      if (std::optional<JSONProblem> problem = DiagnoseJSONObject(read.bytes)) {
+        warn_(UnreadableFile{path_, ProblemText(problem->kind), problem->line, problem->column});
+      }
+    }
+  }
   return {};
 }
 
@@ -77,35 +122,66 @@ Error DiskPersistor::Save(DataInterface& data) {
   return Write(data);
 }
 
-Error DiskPersistor::Update(DataInterface& data, const Prepare& prepare) {
-  FileLock lock(path_);
-  ReadOutcome read = ReadWholeFile(path_, kMaxConfigFileBytes);
-  bool changed = false;
-  if (read.status == ReadStatus::kOk && read.bytes != known_) {
-    changed = true;
-    if (IsBlank(read.bytes)) {
+DiskPersistor::Taken DiskPersistor::TakeIn(DataInterface& data) {
+  const auto deadline = std::chrono::steady_clock::now() + foreignWriteWait_;
+  for (;;) {
+    ReadOutcome read = ReadWholeFile(path_, kMaxConfigFileBytes);
+    if (read.status == ReadStatus::kMissing) {
+      if (!known_) return Taken::kSame;
+      // Removed since: nothing is stored any more.
       (void)data.Unmarshal("{}");
       keepOld_ = false;
-    } else {
-      // Content that is no record now is set aside by the save.
-      keepOld_ = static_cast<bool>(data.Unmarshal(read.bytes));
+      known_.reset();
+      return Taken::kChanged;
     }
-    known_ = std::move(read.bytes);
-  } else if (read.status == ReadStatus::kMissing && known_) {
-    // Removed since: nothing is stored any more.
-    changed = true;
-    (void)data.Unmarshal("{}");
-    keepOld_ = false;
-    known_.reset();
+    if (read.status != ReadStatus::kOk) return Taken::kSame;  // unreadable as at the load: as known
+    if (read.bytes == known_ && !keepOld_) return Taken::kSame;
+    // Content that does not parse (an empty file too) may be a program's
+    // write in progress, truncated and not yet written again.
+    const bool blank = IsBlank(read.bytes);
+    if (!blank && !data.Unmarshal(read.bytes)) {
+      keepOld_ = false;
+      known_ = std::move(read.bytes);
+      return Taken::kChanged;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (!blank) return Taken::kUnreadable;
+      // Emptied for good.
+      (void)data.Unmarshal("{}");
+      keepOld_ = false;
+      known_ = std::move(read.bytes);
+      return Taken::kChanged;
+    }
+    std::this_thread::sleep_for(kForeignWritePoll);
   }
-  if (!prepare(changed)) return {};
-  return Save(data);
 }
 
-Error DiskPersistor::Write(DataInterface& data) {
+bool DiskPersistor::StillAsKnown() const {
+  ReadOutcome read = ReadWholeFile(path_, kMaxConfigFileBytes);
+  if (read.status == ReadStatus::kMissing) return !known_;
+  if (read.status != ReadStatus::kOk) return true;  // nothing to compare with
+  return read.bytes == known_;
+}
+
+Result<UpdateOutcome> DiskPersistor::Update(DataInterface& data, const Prepare& prepare) {
+  FileLock lock(path_);
+  for (int attempt = 0; attempt < kUpdateAttempts; ++attempt) {
+    const Taken taken = TakeIn(data);
+    if (taken == Taken::kUnreadable) return UpdateOutcome::kLeftAlone;
+    if (!prepare(taken == Taken::kChanged)) return UpdateOutcome::kDeclined;
+    // A writer that does not take the lock may still have replaced the file
+    // since it was read: that write is not ours to undo.
+    Error err = keepOld_ ? Save(data) : Write(data, [this] { return StillAsKnown(); });
+    if (!err) return UpdateOutcome::kSaved;
+    if (!err.As<ChangedMeanwhile>()) return err;
+  }
+  return UpdateOutcome::kLeftAlone;
+}
+
+Error DiskPersistor::Write(DataInterface& data, const StillCurrent& stillCurrent) {
   Result<std::string> bytes = data.Marshal();
   if (!bytes.ok()) return bytes.error();
-  Error err = WriteFileAtomically(path_, bytes.value());
+  Error err = WriteFileAtomically(path_, bytes.value(), 0600, stillCurrent);
   if (!err) known_ = std::move(bytes).value();
   return err;
 }

@@ -47,13 +47,15 @@ void PutToken(Data& d, std::string Data::*field, const char* key, const std::str
 }
 
 // A refresh must not undo what happened to the file while it was in flight:
-// its pair is written only over the refresh token it was obtained with.
+// its pair is written only over the refresh token it was obtained with. A
+// file that is not ours to write keeps what it holds, and the command goes on
+// with the new pair.
 template <class Data>
 StoredTokens ReplacePair(ConfigHolder<Data>& holder, std::string Data::*tokenField, const char* tokenKey,
                          std::string Data::*refreshField, const char* refreshKey, const std::string& sent,
                          const std::string& token, const std::string& refreshToken) {
   StoredTokens stored;
-  stored.written = holder.WriteToken([&](Data& d) {
+  const UpdateOutcome outcome = holder.WriteToken([&](Data& d) {
     if (d.*refreshField != sent) {
       stored.token = d.*tokenField;
       stored.refreshToken = d.*refreshField;
@@ -63,7 +65,14 @@ StoredTokens ReplacePair(ConfigHolder<Data>& holder, std::string Data::*tokenFie
     PutToken(d, refreshField, refreshKey, refreshToken);
     return true;
   });
-  if (stored.written) {
+  stored.written = outcome == UpdateOutcome::kSaved;
+  if (outcome == UpdateOutcome::kLeftAlone) {
+    holder.Keep([&](Data& d) {
+      d.*tokenField = token;
+      d.*refreshField = refreshToken;
+    });
+  }
+  if (outcome != UpdateOutcome::kDeclined) {
     stored.token = token;
     stored.refreshToken = refreshToken;
   }
@@ -399,7 +408,8 @@ std::shared_ptr<ReadWriter> NewCoreConfigFromPersistor(std::unique_ptr<Persistor
 
 std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler onError, const Environment& env) {
   return NewCoreConfigFromPersistor(std::make_unique<DiskPersistor>(CFConfigFilePath(env)),
-                                    std::make_unique<DiskPersistor>(ConfigFilePath(env)), std::move(onError));
+                                    std::make_unique<DiskPersistor>(ConfigFilePath(env), nullptr, WarnOnStderr),
+                                    std::move(onError));
 }
 
 }  // namespace sdk::configuration

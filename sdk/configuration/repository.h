@@ -19,7 +19,10 @@ namespace sdk::configuration {
 
 // The token pair in a configuration file after a refresh offered its new pair.
 struct StoredTokens {
-  bool written = false;  // false: the file no longer held the refresh token sent
+  // false: the file no longer held the refresh token sent (token and
+  // refreshToken are then the file's), or it was not ours to write (they
+  // are the new pair, for this process only)
+  bool written = false;
   std::string token;
   std::string refreshToken;
 };
@@ -64,7 +67,8 @@ class CFConfig {
   // write so that the file never holds a pair that does not match. Under the
   // file's lock: when the file no longer holds sentRefreshToken (the user
   // logged out or in as someone else meanwhile), nothing is written and the
-  // record takes the pair the file holds now.
+  // record takes the pair the file holds now. A file that stays unreadable
+  // or keeps changing is left as it is.
   virtual StoredTokens ReplaceUAATokens(const std::string& sentRefreshToken, const std::string& token,
                                         const std::string& refreshToken) = 0;
 

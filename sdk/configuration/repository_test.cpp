@@ -654,13 +654,14 @@ TEST_F(RepositoryTest, CustomCFDefaults) {
 // The host file belongs to the host, which may be newer than this record. A
 // refresh writes its token pair into the file as it stands: a member the
 // record does not take is skipped when reading (and only that member), and
-// kept in the file. Only content that is no JSON object at all is moved
-// aside, so that nothing the user had is lost; a new file then holds the pair.
+// kept in the file. Content that is no JSON object at all is the host's and
+// is left as it is: the load says what is wrong and where, and a refresh
+// writes nothing and goes on with its pair.
 TEST_F(RepositoryTest, HostFilesAndWhatARefreshKeeps) {
   struct Case {
     const char* name;
     std::string content;
-    bool movedAside;
+    std::string problem;  // empty: readable
     // What the record reads.
     std::string api, region, sdkVersion, accountName;
   };
@@ -669,73 +670,83 @@ TEST_F(RepositoryTest, HostFilesAndWhatARefreshKeeps) {
       {"valid",
        R"({"APIEndpoint": "https://api.stage.tamsor.example", "Region": "tm-central", "Account": {"GUID": "g", "Name": "acc"},
            "LoginAt": "2024-05-01T10:00:00+02:00", "IAMRefreshToken": "old-r", "SDKVersion": "0.4.0", "FutureKey": [1, {"a": null}]})",
-       false, staging, "tm-central", "0.4.0", "acc"},
+       "", staging, "tm-central", "0.4.0", "acc"},
       {"login time not RFC 3339 before every other member",
        R"({"LoginAt": "yesterday", "APIEndpoint": "https://api.stage.tamsor.example", "Region": "tm-central",
            "Account": {"GUID": "g", "Name": "acc"}, "SDKVersion": "0.4.0"})",
-       false, staging, "tm-central", "0.4.0", "acc"},
+       "", staging, "tm-central", "0.4.0", "acc"},
       {"number where a text is expected",
        R"({"Region": 42, "APIEndpoint": "https://api.stage.tamsor.example", "SDKVersion": "0.4.0", "Trace": 1})",
-       false, staging, "", "0.4.0", ""},
+       "", staging, "", "0.4.0", ""},
       {"odd member inside the account",
        R"({"Account": {"GUID": 7, "Name": "acc", "Owner": false}, "Region": "tm-central", "SDKVersion": "0.4.0"})",
-       false, "", "tm-central", "0.4.0", "acc"},
+       "", "", "tm-central", "0.4.0", "acc"},
       {"fraction for an integer, text for a boolean, odd repository list",
        R"({"HTTPTimeout": 1.5, "SSLDisabled": "yes", "PluginRepos": [{"Name": "r", "URL": 5}], "Region": "tm-central"})",
-       false, "", "tm-central", "", ""},
+       "", "", "tm-central", "", ""},
       {"null members read as absent",
        R"({"Region": null, "SSLDisabled": null, "HTTPTimeout": null, "Account": null, "PluginRepos": null,
            "APIEndpoint": "https://api.stage.tamsor.example", "IAMToken": null, "SDKVersion": "0.4.0"})",
-       false, staging, "", "0.4.0", ""},
-      {"empty", "", false, "", "", "", ""},
-      {"blank", " \n\t", false, "", "", "", ""},
-      {"null", "null", false, "", "", "", ""},
-      {"truncated", R"({"Region": "tm-central", "IAMToken": "Bea)", true, "", "", "", ""},
-      {"array", R"(["Region"])", true, "", "", "", ""},
-      {"string", R"("Region")", true, "", "", "", ""},
-      {"number", "42", true, "", "", "", ""},
-      {"broken UTF-8", "{\"Region\": \"\xff\"}", true, "", "", "", ""},
-      {"too deep", "{\"Region\": \"x\", \"k\": " + std::string(600, '[') + std::string(600, ']') + "}", true, "", "",
+       "", staging, "", "0.4.0", ""},
+      {"empty", "", "", "", "", "", ""},
+      {"blank", " \n\t", "", "", "", "", ""},
+      {"null", "null", "", "", "", "", ""},
+      {"truncated", R"({"Region": "tm-central", "IAMToken": "Bea)", "invalid JSON at line 1, column 42", "", "", "", ""},
+      {"second line", "{\n  \"Region\": tm-central\n}", "invalid JSON at line 2, column 14", "", "", "", ""},
+      {"array", R"(["Region"])", "not a JSON object at line 1, column 1", "", "", "", ""},
+      {"string", R"(  "Region")", "not a JSON object at line 1, column 3", "", "", "", ""},
+      {"number", "42", "not a JSON object at line 1, column 1", "", "", "", ""},
+      {"broken UTF-8 after a wide character", "{\"Region\": \"\xc3\xa9\xff\"}",
+       "invalid UTF-8 at line 1, column 14", "", "", "", ""},
+      {"too deep", "{\"Region\": \"x\", \"k\": " + std::string(600, '[') + std::string(600, ']') + "}",
+       "invalid JSON at line 1, column 533", "", "", "", ""},
+      {"trailing garbage", R"({"Region": "x"} trailing)", "more text after the JSON object at line 1, column 17", "", "",
        "", ""},
-      {"trailing garbage", R"({"Region": "x"} trailing)", true, "", "", "", ""},
-      {"binary", std::string("\0\x01\x02\x03", 4), true, "", "", "", ""},
+      {"a second object", "{\"Region\": \"x\"}\n{}", "more text after the JSON object at line 2, column 1", "", "", "",
+       ""},
+      {"binary", std::string("\0\x01\x02\x03", 4), "invalid JSON at line 1, column 1", "", "", "", ""},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(dir);
     warnings.clear();
     WriteFile(hostPath, c.content);
-    auto repo = Open();
+    std::vector<std::string> unreadable;
+    auto host = std::make_unique<DiskPersistor>(hostPath, nullptr, [&](const UnreadableFile& f) {
+      unreadable.push_back(UnreadableFileNotice(f));
+    });
+    host->SetForeignWriteWait(std::chrono::milliseconds(50));
+    auto repo = NewCoreConfigFromPersistor(std::make_unique<DiskPersistor>(cfPath), std::move(host),
+                                           [this](const Error& e) { errors.push_back(e.Message()); });
     EXPECT_EQ(repo->APIEndpoint(), c.api) << c.name;
     EXPECT_EQ(repo->CurrentRegion().Name, c.region) << c.name;
     EXPECT_EQ(repo->SDKVersion(), c.sdkVersion) << c.name;
     EXPECT_EQ(repo->CurrentAccount().Name, c.accountName) << c.name;
     EXPECT_EQ(ReadFile(hostPath), c.content) << c.name << ": the load must not touch the file";
+    if (c.problem.empty()) {
+      EXPECT_TRUE(unreadable.empty()) << c.name;
+    } else {
+      EXPECT_THAT(unreadable, ElementsAre("Cannot read " + hostPath + ": " + c.problem +
+                                          ". Going on without its settings; the file is left as it is.\n"))
+          << c.name;
+    }
 
     // The pair of a refresh.
-    EXPECT_TRUE(repo->ReplaceIAMTokens(repo->IAMRefreshToken(), "Bearer t", "r").written) << c.name;
-    json want = json::object();
-    if (!c.movedAside) {
+    const StoredTokens stored = repo->ReplaceIAMTokens(repo->IAMRefreshToken(), "Bearer t", "r");
+    EXPECT_EQ(stored.written, c.problem.empty()) << c.name;
+    EXPECT_EQ(stored.token, "Bearer t") << c.name;
+    EXPECT_EQ(repo->IAMToken(), "Bearer t") << c.name << ": the command goes on with its pair";
+    if (c.problem.empty()) {
+      json want = json::object();
       std::optional<json> before = ParseJSON(c.content);
       if (before && before->is_object()) want = *before;
-    }
-    want["IAMToken"] = "Bearer t";
-    want["IAMRefreshToken"] = "r";
-    EXPECT_EQ(Host(), want) << c.name << ": every other member is kept as it was";
-    const std::vector<std::string> left = Leftovers();
-    if (c.movedAside) {
-      ASSERT_EQ(left.size(), 1u) << c.name;
-      EXPECT_EQ(ReadFile(dir + "/" + left[0]), c.content) << c.name;
-      ASSERT_EQ(warnings.size(), 1u) << c.name;
-      EXPECT_EQ(warnings[0], "Could not read " + hostPath + " as a JSON object; kept it as " + dir + "/" + left[0] +
-                                 " and wrote a new one.\n");
+      want["IAMToken"] = "Bearer t";
+      want["IAMRefreshToken"] = "r";
+      EXPECT_EQ(Host(), want) << c.name << ": every other member is kept as it was";
     } else {
-      EXPECT_TRUE(left.empty()) << c.name;
-      EXPECT_TRUE(warnings.empty()) << c.name;
+      EXPECT_EQ(ReadFile(hostPath), c.content) << c.name << ": the host's file is not ours to replace";
     }
-    // Later writes replace our own file: no second copy, no second notice.
-    repo->SetIAMRefreshToken("r2");
-    EXPECT_EQ(Leftovers().size(), left.size()) << c.name;
-    EXPECT_EQ(warnings.size(), c.movedAside ? 1u : 0u) << c.name;
+    EXPECT_TRUE(Leftovers().empty()) << c.name;
+    EXPECT_TRUE(warnings.empty()) << c.name;
   }
   EXPECT_TRUE(errors.empty());
 }

@@ -6,6 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
 #include "sdk/configuration/json_text.h"
 #include "sdk/configuration/repository.h"
 #include "sdk/configuration/test_support.h"
@@ -62,15 +67,106 @@ TEST(TokenWriteTest, KeepsWhatAnotherProcessWroteAfterTheLoad) {
   EXPECT_EQ(repo->IAMToken(), "Bearer pair");
   EXPECT_EQ(repo->IAMRefreshToken(), "pair-r");
 
-  // A file that stopped being a JSON object is not taken in: it is set aside,
-  // and the write keeps what was known.
-  testing::WriteFile(dir + "/config.json", "{\"Region\": ");
-  ::testing::internal::CaptureStderr();
-  repo->SetIAMToken("Bearer again");
-  EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr(" as a JSON object; kept it as "));
-  want["IAMToken"] = "Bearer again";
-  EXPECT_EQ(Host(dir), want);
   EXPECT_TRUE(errors.empty());
+}
+
+// A host that writes the file in place (truncate, then write) can be caught
+// half-way. That content is its write in progress: the token write waits for
+// it and then applies its rule to the host's new content; content that never
+// parses is left as it is, and the command goes on with the new pair.
+TEST(TokenWriteTest, WaitsForAHostWritingInPlace) {
+  const json loaded = {{"Region", "tm-east"}, {"IAMToken", "Bearer old"}, {"IAMRefreshToken", "old-r"}};
+  struct Case {
+    const char* name;
+    std::string during;                // what the refresh finds
+    std::optional<json> after;         // what the host then completes, if it does
+    std::optional<json> want;          // the file at the end; none: as the host left it
+  };
+  const std::string half = loaded.dump().substr(0, 30);
+  const json relogged = {{"Region", "tm-central"}, {"IAMToken", "Bearer other"}, {"IAMRefreshToken", "other-r"}};
+  const json retargeted = {{"Region", "tm-central"}, {"IAMToken", "Bearer old"}, {"IAMRefreshToken", "old-r"}};
+  const Case cases[] = {
+      {"completes with the same login", half, retargeted,
+       json{{"Region", "tm-central"}, {"IAMToken", "Bearer new"}, {"IAMRefreshToken", "new-r"}}},
+      {"completes with another login", half, relogged, relogged},
+      {"emptied, then written again", "", retargeted,
+       json{{"Region", "tm-central"}, {"IAMToken", "Bearer new"}, {"IAMRefreshToken", "new-r"}}},
+      {"never completes", half, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir tmp;
+    const std::string dir = tmp / "cfg";
+    const std::string path = dir + "/config.json";
+    testing::WriteFile(path, loaded.dump());
+    std::vector<std::string> errors;
+    auto repo = Open(dir, [&](const Error& e) { errors.push_back(e.Message()); });
+    ASSERT_EQ(repo->IAMRefreshToken(), "old-r") << c.name;  // loaded now
+
+    testing::WriteFile(path, c.during);
+    std::thread host;
+    if (c.after) {
+      host = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        testing::WriteFile(path, c.after->dump());
+      });
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const StoredTokens stored = repo->ReplaceIAMTokens("old-r", "Bearer new", "new-r");
+    const auto took = std::chrono::steady_clock::now() - started;
+    if (host.joinable()) host.join();
+
+    if (c.want) {
+      EXPECT_EQ(Host(dir), *c.want) << c.name;
+      EXPECT_LT(took, kForeignWriteWait) << c.name;
+    } else {
+      EXPECT_EQ(testing::ReadFile(path), c.during) << c.name << ": nothing written";
+      EXPECT_FALSE(stored.written) << c.name;
+      EXPECT_EQ(stored.token, "Bearer new") << c.name << ": the command goes on with the new pair";
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    EXPECT_THAT(names, ::testing::UnorderedElementsAre("config.json", "config.json.lock")) << c.name << ": nothing moved";
+    EXPECT_TRUE(errors.empty()) << c.name;
+  }
+}
+
+// Values the token write does not own keep their text, numbers included.
+TEST(TokenWriteTest, KeepsNumbersAsTheFileWroteThem) {
+  testing::TempDir tmp;
+  const std::string dir = tmp / "cfg";
+  testing::WriteFile(dir + "/config.json", R"({
+  "Big": 99999999999999999999,
+  "Huge": 123456789012345678901234567890,
+  "NegativeZero": -0.0,
+  "IntegerZero": -0,
+  "Exponent": 1E+2,
+  "Fraction": 1.50,
+  "Plain": [0, -7, 9007199254740993, {"In": 2.50e-3}],
+  "Text": "1.50",
+  "IAMToken": "Bearer old",
+  "IAMRefreshToken": "old-r"
+})");
+  auto repo = Open(dir, [](const Error& e) { ADD_FAILURE() << e.Message(); });
+  ASSERT_TRUE(repo->ReplaceIAMTokens("old-r", "Bearer new", "new-r").written);
+  EXPECT_EQ(testing::ReadFile(dir + "/config.json"), R"({
+  "Big": 99999999999999999999,
+  "Exponent": 1E+2,
+  "Fraction": 1.50,
+  "Huge": 123456789012345678901234567890,
+  "IAMRefreshToken": "new-r",
+  "IAMToken": "Bearer new",
+  "IntegerZero": -0,
+  "NegativeZero": -0.0,
+  "Plain": [
+    0,
+    -7,
+    9007199254740993,
+    {
+      "In": 2.50e-3
+    }
+  ],
+  "Text": "1.50"
+})");
 }
 
 // Each process writes its own token many times, starting together from the

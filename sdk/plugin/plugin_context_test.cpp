@@ -34,7 +34,7 @@ class CountingPersistor final : public configuration::Persistor {
     ++writes_;
     return disk_.Save(data);
   }
-  Error Update(configuration::DataInterface& data, const Prepare& prepare) override {
+  Result<configuration::UpdateOutcome> Update(configuration::DataInterface& data, const Prepare& prepare) override {
     return disk_.Update(data, [&](bool changed) {
       const bool save = prepare(changed);
       if (save) ++writes_;

@@ -1,6 +1,9 @@
 #include "tools/skyrun/host_config.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -36,6 +39,27 @@ void Merge(nlohmann::ordered_json& target, const nlohmann::json& source) {
     }
   }
 }
+
+// Every write of the host file holds an exclusive flock on "config.json.lock"
+// beside it, the lock a plug-in takes around its token write: without it a
+// refresh in flight could put its tokens back over a logout.
+class ConfigLock {
+ public:
+  explicit ConfigLock(const std::string& path) {
+    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd_ < 0) return;  // a directory we may not write: go on unguarded, as before
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~ConfigLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ConfigLock(const ConfigLock&) = delete;
+  ConfigLock& operator=(const ConfigLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -102,6 +126,7 @@ std::string HostConfig::Save() const {
       return "cannot create " + dir_ + ": " + std::strerror(errno);
     }
   }
+  const ConfigLock lock(path());
   return common::WriteFileAtomically(path(), record_.dump(2), 0600);
 }
 

@@ -1,11 +1,18 @@
 #include "tools/skyrun/host_config.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <vector>
 
 namespace tools::skyrun {
 namespace {
@@ -118,14 +125,38 @@ TEST_F(HostConfigTest, SaveReplacesTheFileAndKeepsItsMode) {
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_), std::filesystem::directory_iterator()),
-            1);
+  // No temporary file is left; the lock file stays, as the plug-in's does.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(root_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"config.json", "config.json.lock"}));
 }
 
 TEST_F(HostConfigTest, ANonObjectFileIsAnError) {
   std::ofstream(root_ + "/config.json") << "[1, 2";
   HostConfig config(root_);
   EXPECT_NE(config.Load().find("does not hold a JSON object"), std::string::npos);
+}
+
+// A plug-in's token write holds config.json.lock; a host write that landed
+// meanwhile would be undone by it, so every save waits for that lock.
+TEST_F(HostConfigTest, SaveWaitsForTheLockOfTheFile) {
+  HostConfig config(root_);
+  ASSERT_EQ(config.Save(), "");
+  const std::string lockPath = config.path() + ".lock";
+  const int held = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  config.record()["Region"] = "tm-central";
+  auto save = std::async(std::launch::async, [&] { return config.Save(); });
+  EXPECT_EQ(save.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << "saved under a held lock";
+  EXPECT_EQ(Read(config.path()).find("tm-central"), std::string::npos);
+
+  ::close(held);
+  ASSERT_EQ(save.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(save.get(), "");
+  EXPECT_NE(Read(config.path()).find("tm-central"), std::string::npos);
 }
 
 }  // namespace
