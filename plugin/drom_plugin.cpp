@@ -135,6 +135,10 @@ void DromPlugin::run(std::shared_ptr<sdk::plugin::PluginContext> context,
   // would break a script's JSON on standard output; it waits for a command
   // without --output json.
   const bool completing = !args.empty() && args.back() == cli::kCompletionMarker;
+  // A host file that cannot be read is told before anything else happens.
+  if (!completing) {
+    for (const std::string& notice : context->TakeNotices()) Err() << notice << std::flush;
+  }
   if (options_.checkPluginVersion && !completing && !commands::MayAskForJSON(words)) {
     options_.checkPluginVersion(*context, ui);
     for (const std::string& notice : context->TakeNotices()) Err() << notice << std::flush;

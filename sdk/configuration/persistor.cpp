@@ -10,6 +10,7 @@
 #include "sdk/configuration/json_text.h"
 #include "sdk/configuration/paths.h"
 #include "sdk/i18n/i18n.h"
+#include "sdk/i18n/tfunc.h"
 #include "sdk/terminal/printable.h"
 
 namespace sdk::configuration {
@@ -36,19 +37,31 @@ void NotifyOnStderr(const MovedAside& moved) {
   std::fflush(stderr);
 }
 
-std::string ProblemText(JSONProblem::Kind kind) {
+using Translate = std::function<std::string(std::string_view, const i18n::TemplateData&)>;
+
+std::string ProblemText(JSONProblem::Kind kind, const Translate& t) {
   switch (kind) {
     case JSONProblem::Kind::kInvalidUTF8:
-      return i18n::T("invalid UTF-8");
+      return t("invalid UTF-8", {});
     case JSONProblem::Kind::kTrailingText:
-      return i18n::T("more text after the JSON object");
+      return t("more text after the JSON object", {});
     case JSONProblem::Kind::kNotObject:
-      return i18n::T("not a JSON object");
+      return t("not a JSON object", {});
     case JSONProblem::Kind::kTooDeep:
     case JSONProblem::Kind::kSyntax:
       break;
   }
-  return i18n::T("invalid JSON");
+  return t("invalid JSON", {});
+}
+
+std::string SystemLocale(const Environment& env) {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    std::string value = env.Getenv(name);
+    if (value.empty()) continue;
+    value = value.substr(0, value.find_first_of(".@"));
+    return value == "C" || value == "POSIX" ? "" : value;
+  }
+  return "";
 }
 
 // How often an update looks again at content that does not parse, and how
@@ -64,20 +77,25 @@ std::string MovedAsideNotice(const MovedAside& moved) {
          "\n";
 }
 
-std::string UnreadableFileNotice(const UnreadableFile& file) {
-  return i18n::T("Cannot read {{.Path}}: {{.Problem}} at line {{.Line}}, column {{.Column}}. Going on without "
-                 "its settings; the file is left as it is.",
-                 {{"Path", terminal::Printable(file.path)},
-                  {"Problem", file.problem},
-                  {"Line", std::to_string(file.line)},
-                  {"Column", std::to_string(file.column)}}) +
+std::string UnreadableFileNotice(const UnreadableFile& file, std::string_view locale) {
+  Translate t = [](std::string_view id, const i18n::TemplateData& data) { return i18n::T(id, data); };
+  if (!locale.empty()) t = i18n::Tfunc(locale);
+  return t("Cannot read {{.Path}}: {{.Problem}} at line {{.Line}}, column {{.Column}}. Going on without "
+           "its settings; the file is left as it is.",
+           {{"Path", terminal::Printable(file.path)},
+            {"Problem", ProblemText(file.kind, t)},
+            {"Line", std::to_string(file.line)},
+            {"Column", std::to_string(file.column)}}) +
          "\n";
 }
 
-void WarnOnStderr(const UnreadableFile& file) {
-  const std::string text = UnreadableFileNotice(file);
-  std::fputs(text.c_str(), stderr);
-  std::fflush(stderr);
+DiskPersistor::Warn WarnTo(const Environment& env, std::function<void(const std::string&)> sink) {
+  return [locale = SystemLocale(env), sink = std::move(sink)](const UnreadableFile& file) {
+    const std::string text = UnreadableFileNotice(file, locale);
+    if (sink) return sink(text);
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+  };
 }
 
 DiskPersistor::DiskPersistor(std::string path, Notify notify, Warn warn)
@@ -105,7 +123,7 @@ Error DiskPersistor::Load(DataInterface& data) {
     keepOld_ = true;
     if (warn_) {
       if (std::optional<JSONProblem> problem = DiagnoseJSONObject(read.bytes)) {
-        warn_(UnreadableFile{path_, ProblemText(problem->kind), problem->line, problem->column});
+        warn_(UnreadableFile{path_, problem->kind, problem->line, problem->column});
       }
     }
   }

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "sdk/configuration/environment.h"
 #include "sdk/configuration/file_io.h"
+#include "sdk/configuration/json_text.h"
 #include "sdk/errors/error.h"
 
 namespace sdk::configuration {
@@ -71,13 +73,14 @@ std::string MovedAsideNotice(const MovedAside& moved);
 // which line and column (1-based).
 struct UnreadableFile {
   std::string path;
-  std::string problem;  // translated
+  JSONProblem::Kind kind = JSONProblem::Kind::kSyntax;
   int line = 1;
   int column = 1;
 };
 
-// The translated warning about such a file, a line of its own.
-std::string UnreadableFileNotice(const UnreadableFile& file);
+// The warning about such a file, a line of its own, in the language of
+// locale ("de_DE"); the current one when empty.
+std::string UnreadableFileNotice(const UnreadableFile& file, std::string_view locale = {});
 
 // How long an update waits for content that does not parse to become JSON:
 // another program may be writing the file in place.
@@ -124,7 +127,9 @@ class DiskPersistor final : public Persistor {
   std::optional<std::string> known_;  // the file's bytes as last read or written here
 };
 
-// Standard error, at once.
-void WarnOnStderr(const UnreadableFile& file);
+// The warning in the language of the system's locale (LC_ALL, LC_MESSAGES,
+// LANG): the locale the file would choose is in that file. To sink, or at
+// once to standard error when there is none.
+DiskPersistor::Warn WarnTo(const Environment& env, std::function<void(const std::string&)> sink = nullptr);
 
 }  // namespace sdk::configuration

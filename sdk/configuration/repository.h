@@ -177,7 +177,10 @@ struct CFDefaults {
 };
 
 // Resolves both file paths now; reads nothing until a value is needed.
-std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler onError, const Environment& env = ProcessEnvironment());
+// A host file that is not a JSON object is told to warn (WarnTo(env) when
+// none).
+std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler onError, const Environment& env = ProcessEnvironment(),
+                                          DiskPersistor::Warn warn = nullptr);
 std::shared_ptr<ReadWriter> NewCoreConfigFromPersistor(std::unique_ptr<Persistor> cfPersistor,
                                                        std::unique_ptr<Persistor> hostPersistor,
                                                        ErrorHandler onError, const CFDefaults& defaults = {});

@@ -2,6 +2,10 @@
 // uses InitPluginContext (plugin_context.h), tests use this directly.
 #pragma once
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,12 +31,31 @@ struct TokenRefreshers {
   };
 };
 
+// Notices that arise before the context exists (the host file is read on
+// first use), handed out by the context's TakeNotices.
+class NoticeBoard {
+ public:
+  void Add(std::string notice) {
+    std::lock_guard lock(mutex_);
+    notices_.push_back(std::move(notice));
+  }
+  std::vector<std::string> Take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(notices_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> notices_;
+};
+
 // Reads and writes nothing. The store lives in pluginPath/config.json. env
 // must outlive the context.
 std::shared_ptr<PluginContext> CreatePluginContext(std::string pluginPath,
                                                    std::shared_ptr<configuration::ReadWriter> readWriter,
                                                    const configuration::Environment& env =
                                                        configuration::ProcessEnvironment(),
-                                                   TokenRefreshers refreshers = {});
+                                                   TokenRefreshers refreshers = {},
+                                                   std::shared_ptr<NoticeBoard> board = nullptr);
 
 }  // namespace sdk::plugin

@@ -68,8 +68,9 @@ class CFView final : public CFContext {
 class HostContext final : public PluginContext {
  public:
   HostContext(std::string pluginPath, std::shared_ptr<ReadWriter> rw, const Environment& env,
-              TokenRefreshers refreshers)
-      : rw_(std::move(rw)),
+              TokenRefreshers refreshers, std::shared_ptr<NoticeBoard> board)
+      : board_(board ? std::move(board) : std::make_shared<NoticeBoard>()),
+        rw_(std::move(rw)),
         cf_(rw_->CFConfig(), std::move(refreshers.uaa)),
         // Only the update check writes the store, and it prints nothing of
         // its own: a file set aside there is told about after it.
@@ -119,8 +120,11 @@ class HostContext final : public PluginContext {
   std::string UserEmail() override { return rw_->UserEmail(); }
   bool VersionCheckEnabled() override { return !rw_->CheckCLIVersionDisabled(); }
   std::vector<std::string> TakeNotices() override {
+    std::vector<std::string> notices = board_->Take();
     std::lock_guard lock(noticesMutex_);
-    return std::exchange(notices_, {});
+    notices.insert(notices.end(), notices_.begin(), notices_.end());
+    notices_.clear();
+    return notices;
   }
 
   Result<std::string> RefreshIAMToken() override {
@@ -140,6 +144,7 @@ class HostContext final : public PluginContext {
     return fromEnv.empty() ? fromRecord : fromEnv;
   }
 
+  std::shared_ptr<NoticeBoard> board_;
   std::shared_ptr<ReadWriter> rw_;
   CFView cf_;
   PluginStore store_;
@@ -153,14 +158,21 @@ class HostContext final : public PluginContext {
 }  // namespace
 
 std::shared_ptr<PluginContext> CreatePluginContext(std::string pluginPath, std::shared_ptr<ReadWriter> readWriter,
-                                                   const Environment& env, TokenRefreshers refreshers) {
-  return std::make_shared<HostContext>(std::move(pluginPath), std::move(readWriter), env, std::move(refreshers));
+                                                   const Environment& env, TokenRefreshers refreshers,
+                                                   std::shared_ptr<NoticeBoard> board) {
+  return std::make_shared<HostContext>(std::move(pluginPath), std::move(readWriter), env, std::move(refreshers),
+                                       std::move(board));
 }
 
 std::shared_ptr<PluginContext> InitPluginContext(const std::string& pluginName) {
+  // A process may build more than one context: what is wrong with the host
+  // file is told by the one that runs the command, and so once.
+  auto board = std::make_shared<NoticeBoard>();
+  const Environment& env = configuration::ProcessEnvironment();
   auto readWriter = configuration::NewCoreConfig(
-      [](const Error& err) { Fatal("configuration error: " + err.Message()); });
-  return CreatePluginContext(configuration::PluginDir(pluginName), std::move(readWriter));
+      [](const Error& err) { Fatal("configuration error: " + err.Message()); }, env,
+      configuration::WarnTo(env, [board](const std::string& notice) { board->Add(notice); }));
+  return CreatePluginContext(configuration::PluginDir(pluginName), std::move(readWriter), env, {}, board);
 }
 
 }  // namespace sdk::plugin
