@@ -170,6 +170,10 @@ TEST(HostSharingTest, AnUnreadableHostFileIsNamedFirstAndLeftAsItIs) {
                                    " kann nicht gelesen werden: weiterer Text nach dem JSON-Objekt in Zeile 2, "
                                    "Spalte 1. Es wird ohne ihre Einstellungen fortgefahren; die Datei bleibt "
                                    "unverändert.\n"));
+  // Several contexts may read the file in one process; it is told once.
+  std::size_t told = 0;
+  for (std::size_t at = 0; (at = list.err.find("kann nicht gelesen werden", at)) != std::string::npos; ++at) ++told;
+  EXPECT_EQ(told, 1u) << list.err;
   EXPECT_EQ(list.status, 1) << "the request went out without a token";
   EXPECT_EQ(ReadFile(home.config / "config.json"), content);
   for (const auto& e : fs::directory_iterator(home.config)) {
