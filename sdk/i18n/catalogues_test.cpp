@@ -8,7 +8,7 @@ namespace sdk::i18n {
 namespace {
 
 TEST(SdkCatalogues, EveryLocaleTranslatesEveryMessageKeepingItsPlaceholders) {
-  testing::ExpectCompleteCatalogueSet(SdkAssets(), "i18n/resources", 21);
+  testing::ExpectCompleteCatalogueSet(SdkAssets(), "i18n/resources", 26);
 }
 
 }  // namespace
