@@ -263,8 +263,8 @@ TEST(FaultsTest, IdentityProviderThatNeverAnswersEndsTheCommand) {
   ProcessResult result = home.Run(service.URL(), kRead.args, {{"ZEPHRA_DROM_TIMEOUT", "1"}});
   double elapsed = Seconds(Clock::now() - start);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err,
-            "FAILED\nLogin token is expired. Please update tokens using 'skyrun login' and try again\n\n");
+  // No answer is a failed connection, not a refused login.
+  EXPECT_EQ(result.err, "FAILED\nRequest failed to complete:\nUnable to connect to " + silent.URL() + "/identity/token\n\n");
   EXPECT_EQ(silent.Connections(), 1);
   EXPECT_TRUE(service.Requests().empty());
   EXPECT_LT(elapsed, 20.0);  // the server holds on for a minute
