@@ -153,7 +153,8 @@ void DromPlugin::run(std::shared_ptr<sdk::plugin::PluginContext> context,
     return commands::IncorrectUsageError(c, error.Message());
   };
   app.Commands = commands::CLICommands(context.get(), commands::CLICommands());
-  app.Writer = &Out();
+  // With JSON asked for, help after a usage error goes with the error.
+  app.Writer = completing || !commands::MayAskForJSON(words) ? &Out() : &Err();
   app.ErrWriter = &Err();
   app.ExitHook = [this](int code) { exit(code); };
 
