@@ -168,7 +168,8 @@ TEST(FaultsTest, ServiceWithASelfSignedCertificateIsRefusedBeforeAnyTokenIsSent)
     std::string url = base + "/global/v2" + c.path;
     EXPECT_THAT(result.err,
                 MatchesRegex("FAILED\nRequest failed to complete:\n" + Literal(c.method + " " + Quoted(url)) +
-                             ": SSL certificate problem: self[- ]signed certificate" + kIncident));
+                             ": server certificate refused: SSL certificate problem: self[- ]signed certificate" +
+                             kIncident));
     // A failed handshake is a failed connection, so a read tries again.
     EXPECT_EQ(relay.Connections() - before, c.attempts);
   }
