@@ -18,6 +18,7 @@ TEST(TrimSpace, ASCIIAndUnicodeSpaces) {
       {"  a b  ", "a b"},
       {"\u00A0c1\u3000", "c1"},
       {"\u2028\u0085x\u200A\u202F", "x"},
+      {"\u2029c1\u2029", "c1"},
       {"a\u00A0", "a"},
       {"\xC2", "\xC2"},            // a cut sequence is not a space
       {"\xC3\xA9", "\xC3\xA9"},    // nor is another character

@@ -91,6 +91,8 @@ sdk::plugin::PluginMetadata DromPlugin::metadata(bool withCommands) {
 
 void DromPlugin::Run(std::shared_ptr<sdk::plugin::PluginContext> context, std::vector<std::string> args) {
   exiting_ = false;
+  // Standard output holds the JSON document and nothing else.
+  const bool json = commands::MayAskForJSON(args);
   // The logger has been closed by the time a handler runs, as on a normal
   // return. What the exit hook raises is its own business.
   try {
@@ -102,7 +104,7 @@ void DromPlugin::Run(std::shared_ptr<sdk::plugin::PluginContext> context, std::v
     run(std::move(context), args);
   } catch (const sdk::FatalError& fatal) {
     if (exiting_) throw;
-    recover(fatal.text());
+    recover(fatal.text(), json);
   } catch (const std::exception& unexpected) {
     if (exiting_) throw;
     failUnexpected(unexpected.what());
@@ -155,7 +157,8 @@ void DromPlugin::run(std::shared_ptr<sdk::plugin::PluginContext> context,
     return commands::IncorrectUsageError(c, error.Message());
   };
   app.Commands = commands::CLICommands(context.get(), commands::CLICommands());
-  app.Writer = &Out();
+  // With JSON asked for, help after a usage error goes with the error.
+  app.Writer = completing || !commands::MayAskForJSON(words) ? &Out() : &Err();
   app.ErrWriter = &Err();
   app.ExitHook = [this](int code) { exit(code); };
 
@@ -183,13 +186,13 @@ void DromPlugin::commandNotFound(cli::Context& context, const std::string& word)
   context.App().Exit(2);
 }
 
-void DromPlugin::recover(const std::string& text) {
+void DromPlugin::recover(const std::string& text, bool json) {
   if (std::optional<int> status = WholeInteger(text)) {
     exit(*status);
     return;
   }
   // The text may carry a path or a value from outside; colours of our own stay.
-  Out() << sdk::terminal::PrintableKeepingColors(text) << "\n" << std::flush;
+  (json ? Err() : Out()) << sdk::terminal::PrintableKeepingColors(text) << "\n" << std::flush;
   exit(1);
 }
 

@@ -50,7 +50,8 @@ class DromPlugin final : public sdk::plugin::Plugin {
   sdk::plugin::PluginMetadata metadata(bool withCommands);
   void run(std::shared_ptr<sdk::plugin::PluginContext> context, const std::vector<std::string>& args);
   void commandNotFound(cli::Context& context, const std::string& word);
-  void recover(const std::string& text);
+  // The text goes to standard error when the run may print JSON.
+  void recover(const std::string& text, bool json);
   void failUnexpected(const std::string& text);
   void exit(int code);
   std::ostream& Out();

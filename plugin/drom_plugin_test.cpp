@@ -311,6 +311,38 @@ TEST_F(DromPluginTest, RecoveryGuard) {
   EXPECT_THAT(uiErr_.str(), IsEmpty());
 }
 
+// With --output json standard output holds the document only: the guard's
+// text goes to standard error, in every spelling of the flag.
+TEST_F(DromPluginTest, WithJSONStandardOutputHoldsNothingElse) {
+  const std::vector<std::string> asksForJSON[] = {
+      {"list", "--cluster", "c", "--output", "json"},
+      {"show", "--output=json", "--cluster", "c", "--instance", "i"},
+      {"list", "-output", "json"},
+  };
+  for (const auto& args : asksForJSON) {
+    SCOPED_TRACE(args[1]);
+    out_.str("");
+    err_.str("");
+    EXPECT_EQ(Run(std::make_shared<FatalContext>("mkdir /home/u/.skyrun/plugins: permission denied"), args), 1);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "mkdir /home/u/.skyrun/plugins: permission denied\n");
+  }
+  // So does the help after a usage error; the FAILED block stays where it is.
+  out_.str("");
+  err_.str("");
+  EXPECT_EQ(Run("nv logging config", {"list", "--output", "json"}), 2);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(uiOut_.str(), "");
+  EXPECT_THAT(err_.str(), HasSubstr("USAGE:"));
+  EXPECT_THAT(uiErr_.str(), HasSubstr("FAILED\nIncorrect usage."));
+  // The text form keeps its place.
+  out_.str("");
+  err_.str("");
+  EXPECT_EQ(Run(std::make_shared<FatalContext>("broken"), {"list", "--cluster", "c", "--output", "text"}), 1);
+  EXPECT_EQ(out_.str(), "broken\n");
+  EXPECT_EQ(err_.str(), "");
+}
+
 // Whatever else escapes a command run fails it with a FAILED block and
 // status 1, instead of aborting the process.
 TEST_F(DromPluginTest, RecoveryGuardCatchesEveryException) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+#include <stdexcept>
 
 #include "cli/app.h"
 #include "sdk/errors/error.h"
@@ -34,6 +36,36 @@ TEST(RunEntryTest, FatalErrorOutsideACommandRunIsEscapedOnStandardError) {
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(),
               "configuration error: open /home/\\x1b]0;owned\\a\\x1b[2J/config.json \x1b[31mdenied\x1b[0m\n");
+  }
+  cli::ProcessArgs() = saved;
+}
+
+// Anything else raised outside a command's guard fails the process as well,
+// its text escaped on standard error.
+TEST(RunEntryTest, ExceptionOutsideACommandRunFailsTheProcess) {
+  const std::vector<std::string> saved = cli::ProcessArgs();
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    std::string err;
+  } cases[] = {
+      {"a standard exception", [] { throw std::runtime_error("lost \x1b[2Jcontext"); }, "lost \\x1b[2Jcontext\n"},
+      {"not an exception type", [] { throw 7; }, "unknown exception\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out, err;
+    DromPluginOptions options;
+    options.err = &err;
+    options.exit = [](int code) { FAIL() << "the process ended with " << code; };
+    options.initPluginContext = [&c](const std::string&) -> std::shared_ptr<sdk::plugin::PluginContext> {
+      c.raise();
+      return nullptr;
+    };
+    cli::ProcessArgs() = {"norvane-service", "SendMetadata"};
+    EXPECT_EQ(RunEntry(out, std::move(options)), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), c.err);
   }
   cli::ProcessArgs() = saved;
 }

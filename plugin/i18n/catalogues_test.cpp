@@ -8,7 +8,7 @@ namespace plugin::i18n {
 namespace {
 
 TEST(PluginCatalogues, EveryLocaleTranslatesEveryMessageKeepingItsPlaceholders) {
-  sdk::i18n::testing::ExpectCompleteCatalogueSet(PluginAssets(), "plugin/i18n/resources", 87);
+  sdk::i18n::testing::ExpectCompleteCatalogueSet(PluginAssets(), "plugin/i18n/resources", 88);
 }
 
 }  // namespace

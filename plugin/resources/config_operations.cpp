@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "model/config.h"
+#include "plugin/i18n/i18n.h"
 #include "plugin/resources/endpoint.h"
 #include "sdk/rest/json.h"
 #include "sdk/rest/url.h"
@@ -39,7 +40,10 @@ bool IsUTF8(std::string_view text) {
 // flag it came from, before the encoder would fail on it.
 sdk::Error CheckBodyText(std::initializer_list<std::pair<std::string_view, const std::string*>> fields) {
   for (const auto& [flag, value] : fields) {
-    if (!IsUTF8(*value)) return sdk::Errorf("The value of flag '--%s' is not valid UTF-8 text.", flag);
+    if (!IsUTF8(*value)) {
+      return sdk::Error::New(plugin::i18n::T("The value of flag '--{{.FlagName}}' is not valid UTF-8 text.",
+                                             {{"FlagName", std::string(flag)}}));
+    }
   }
   return {};
 }

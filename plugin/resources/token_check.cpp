@@ -6,6 +6,7 @@
 
 #include "plugin/resources/endpoint.h"
 #include "sdk/format/base64url.h"
+#include "sdk/rest/http.h"
 #include "sdk/rest/json.h"
 #include "sdk/trace/trace.h"
 
@@ -71,7 +72,10 @@ sdk::Error Endpoint::refreshIAMTokenIfNeeded() {
   trace.Println("The IAM token is expired, attempting to refresh");
   auto refreshed = PluginContext->RefreshIAMToken();
   if (!refreshed.ok()) {
-    trace.Println("Failed to refresh IAM token");
+    trace.Println("Failed to refresh IAM token:", refreshed.error().Message());
+    // No answer at all (a proxy, the network, TLS) is no refusal of the
+    // login: logging in again would not mend it.
+    if (refreshed.error().As<sdk::rest::TransportError>()) return wrapConnectionError("", refreshed.error());
     return sdk::Error::New("Login token is expired. Please update tokens using 'skyrun login' and try again");
   }
   trace.Println("Updated IAM token successfully.");

@@ -14,6 +14,7 @@ namespace {
 
 using sdk::rest::testing::TestServer;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using testing::MakeJWT;
 using testing::Now;
 
@@ -161,12 +162,20 @@ TEST_F(RefreshTest, FailedRefreshStopsTheRequest) {
   EXPECT_EQ(err.Message(), "Login token is expired. Please update tokens using 'skyrun login' and try again");
   EXPECT_TRUE(service.Requests().empty());
   EXPECT_EQ(iam.Requests().size(), 1u);
-  EXPECT_THAT(trace->All(), HasSubstr("Failed to refresh IAM token\x1e"));
+  // The trace names the cause.
+  EXPECT_THAT(trace->All(), HasSubstr("Failed to refresh IAM token: The refresh token has expired.\x1e"));
 
   // No identity provider at all fails the same way.
   context->fake.iamEndpoint = "";
   EXPECT_EQ(Endpoint().CreateConfig("logging", "c", "", "i", false).Message(),
             "Login token is expired. Please update tokens using 'skyrun login' and try again");
+
+  // One that cannot be reached is a failed connection with its cause: a new
+  // login would not help.
+  context->fake.iamEndpoint = "http://127.0.0.1:1";
+  EXPECT_THAT(Endpoint().CreateConfig("logging", "c", "", "i", false).Message(),
+              MatchesRegex("Request failed to complete:\nPost \"http://127\\.0\\.0\\.1:1/identity/token\": .+"));
+  EXPECT_TRUE(service.Requests().empty());
 }
 
 TEST_F(RefreshTest, WhenNoRefreshHappens) {

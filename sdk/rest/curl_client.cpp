@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "sdk/rest/url.h"
+#include "sdk/rest/user_info.h"
 
 namespace sdk::rest {
 namespace {
@@ -528,6 +529,21 @@ FailureCause ClassifyFailure(CURL* easy, const HTTPRequest& request, CURLcode re
     return {cause};
   }
   if (result == CURLE_SEND_ERROR) return {"HTTP/1.x transport connection broken: " + cause, true};
+  if (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CONNECT_ERROR) {
+    // Behind a proxy that speaks TLS libcurl words a refused proxy
+    // certificate as it words a refused server certificate. The proxy's
+    // result stays non-zero unless its handshake was verified.
+    long proxyVerify = 0;
+    Curl().easy_getinfo(easy, CURLINFO_PROXY_SSL_VERIFYRESULT, &proxyVerify);
+    bool verification = result == CURLE_PEER_FAILED_VERIFICATION;
+    if (proxyVerify != 0) {
+      return {(verification ? "proxy certificate refused: " : "TLS handshake with the proxy failed: ") + cause};
+    }
+    if (verification) return {"server certificate refused: " + cause};
+    // Inside an open tunnel libcurl may report a refused server certificate
+    // as a broken handshake.
+    if (tunnelStatus != 0) return {"TLS handshake with the server failed: " + cause};
+  }
   return {cause};
 }
 
@@ -578,9 +594,11 @@ void CurlHTTPClient::CloseIdleConnections() {
 
 Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler) {
   std::lock_guard lock(mutex_);
-  auto fail = [&](std::string cause, bool clientLayer = false) {
-    return Reply{std::nullopt,
-                 Error::Make<TransportError>(request.Method, request.URL, std::move(cause), clientLayer)};
+  // libcurl's texts may quote a proxy URL whole, password included.
+  const std::vector<std::string> proxies = ProxyURLsFromEnvironment();
+  auto fail = [&](const std::string& cause, bool clientLayer = false) {
+    return Reply{std::nullopt, Error::Make<TransportError>(request.Method, HideUserInfo(request.URL),
+                                                           HideUserInfo(cause, proxies), clientLayer)};
   };
   if (!Curl().error.empty()) return fail("cannot load libcurl: " + Curl().error);
   if (!handles_->multi || !handles_->easy) return fail("cannot create an HTTP handle");
@@ -613,7 +631,8 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
     return Reply{Finished(easy, request, transfer.head), {}};
   }
   if (transfer.readError) return fail(transfer.readError.Message());
-  std::string cause = errorBuffer[0] != '\0' ? std::string(errorBuffer) : Curl().easy_strerror(result);
+  std::string cause = HideUserInfo(errorBuffer[0] != '\0' ? std::string(errorBuffer) : Curl().easy_strerror(result),
+                                   proxies);
   // Once the head is in, the overall limit is the only one of libcurl's
   // that can run out; before, it is the one that ran out when that much time
   // has passed (libcurl's clock may count a little ahead of this one).
@@ -626,7 +645,7 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
     return Reply{Finished(easy, request, transfer.head), {}};
   }
   FailureCause failure = ClassifyFailure(easy, request, result, cause, overallExceeded);
-  return fail(std::move(failure.text), failure.clientLayer);
+  return fail(failure.text, failure.clientLayer);
 }
 
 std::shared_ptr<CurlHTTPClient> DefaultHTTPClient() {

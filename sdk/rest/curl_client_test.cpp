@@ -6,6 +6,7 @@
 #include <climits>
 #include <limits>
 
+#include "sdk/plugin/scoped_env.h"
 #include "sdk/rest/client.h"
 #include "sdk/rest/test_server.h"
 #include "sdk/rest/unix_time.h"
@@ -14,6 +15,7 @@ namespace sdk::rest {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::RawServer;
 using testing::TestServer;
 using namespace std::chrono_literals;
@@ -193,6 +195,29 @@ TEST(CurlHTTPClient, ProxyFromEnvironment) {
   auto requests = proxy.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, "http://service.invalid/x?a=1");
+}
+
+// libcurl quotes a proxy URL it cannot parse whole; the user name and the
+// password never reach the error, whatever the user typed.
+TEST(CurlHTTPClient, ProxyCredentialsNeverReachTheError) {
+  const char* forms[] = {
+      "http://nvuser:s3cr3tQ@127.0.0.1:99999",   "http://nvuser:s3cr3tQ@127.0.0.1:13128x",
+      "nvproxy://nvuser:s3cr3tQ@127.0.0.1:3128", "http://nvuser:pa#s3cr3tQ@127.0.0.1:13128",
+      "http://nvuser:pa/s3cr3tQ@127.0.0.1:13128", "http://nvuser:pa@s3cr3tQ@127.0.0.1:13128",
+      "http://nvuser:pa?s3cr3tQ@127.0.0.1:13128", "http://nvuser:pa s3cr3tQ@127.0.0.1:13128",
+  };
+  for (const char* proxy : forms) {
+    SCOPED_TRACE(proxy);
+    sdk::plugin::testing::ScopedEnv env;
+    env.Set("no_proxy", std::nullopt);
+    env.Set("NO_PROXY", std::nullopt);
+    env.Set("https_proxy", proxy);
+    auto reply = ClientWith(TransportOptions::Uniform(5s)).Do(GetRequest("https://127.0.0.1:1/x"), nullptr, nullptr);
+    ASSERT_TRUE(reply.error);
+    const std::string message = reply.error.Message() + reply.error.value()->Detailed();
+    EXPECT_THAT(message, Not(HasSubstr("s3cr3tQ")));
+    EXPECT_THAT(message, Not(HasSubstr("nvuser")));
+  }
 }
 
 // libcurl leaves out a header line whose value is only blanks; the headers

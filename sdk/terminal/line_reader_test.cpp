@@ -48,6 +48,7 @@ TEST(ReadLine, TrimsUnicodeSpacesAndKeepsOtherBytes) {
       {"y\u3000\n", "y"},                     // ideographic (full-width) space
       {"\u00a0yes\u00a0\r\n", "yes"},           // no-break space
       {"\u3000\u2003 n \u202f\u3000\n", "n"},  // mixed with other spaces
+      {"\u2029y\u2028\n", "y"},               // paragraph and line separators
       {"a\u3000b\n", "a\u3000b"},              // inside the answer it stays
       {"\u200by\n", "\u200by"},                // a zero-width space is no white space
       {"\xa0\xe3\x80\n", "\xa0\xe3\x80"},      // nor are the bytes of a cut sequence

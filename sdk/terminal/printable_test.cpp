@@ -27,6 +27,7 @@ TEST(Printable, EscapesWhatCouldDriveTheTerminalAndKeepsTheRest) {
       {"window title", "\x1b]0;owned\x07", R"(\x1b]0;owned\a)", R"(\x1b]0;owned\a)"},
       {"NUL and DEL", "a\0b\x7f"s, R"(a\x00b\x7f)", R"(a\x00b\x7f)"},
       {"C1 control in UTF-8", "\xc2\x9b" "31m", R"(\u009b31m)", R"(\u009b31m)"},
+      {"first and last C1 controls", "\xc2\x80" "a\xc2\x9f", R"(\u0080a\u009f)", R"(\u0080a\u009f)"},
       {"stray and truncated bytes", "\xff\xfe" "a\xe6\x97", R"(\xff\xfea\xe6\x97)", R"(\xff\xfea\xe6\x97)"},
       {"overlong encoding", "\xc0\xaf", R"(\xc0\xaf)", R"(\xc0\xaf)"},
       {"colour sequences", "\x1b[36;1mname\x1b[0m", R"(\x1b[36;1mname\x1b[0m)", "\x1b[36;1mname\x1b[0m"},

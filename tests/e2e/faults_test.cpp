@@ -168,7 +168,8 @@ TEST(FaultsTest, ServiceWithASelfSignedCertificateIsRefusedBeforeAnyTokenIsSent)
     std::string url = base + "/global/v2" + c.path;
     EXPECT_THAT(result.err,
                 MatchesRegex("FAILED\nRequest failed to complete:\n" + Literal(c.method + " " + Quoted(url)) +
-                             ": SSL certificate problem: self[- ]signed certificate" + kIncident));
+                             ": server certificate refused: SSL certificate problem: self[- ]signed certificate" +
+                             kIncident));
     // A failed handshake is a failed connection, so a read tries again.
     EXPECT_EQ(relay.Connections() - before, c.attempts);
   }
@@ -263,8 +264,8 @@ TEST(FaultsTest, IdentityProviderThatNeverAnswersEndsTheCommand) {
   ProcessResult result = home.Run(service.URL(), kRead.args, {{"ZEPHRA_DROM_TIMEOUT", "1"}});
   double elapsed = Seconds(Clock::now() - start);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err,
-            "FAILED\nLogin token is expired. Please update tokens using 'skyrun login' and try again\n\n");
+  // No answer is a failed connection, not a refused login.
+  EXPECT_EQ(result.err, "FAILED\nRequest failed to complete:\nUnable to connect to " + silent.URL() + "/identity/token\n\n");
   EXPECT_EQ(silent.Connections(), 1);
   EXPECT_TRUE(service.Requests().empty());
   EXPECT_LT(elapsed, 20.0);  // the server holds on for a minute

@@ -218,8 +218,9 @@ TEST_F(OutputJSONTest, EveryLocaleReadsTheSameDocument) {
 
 TEST_F(OutputJSONTest, HostileServiceTextsRoundTripAsValidJSON) {
   // Quotes, a backslash, C0, DEL and C1 controls, as the service escapes them.
-  const std::string name = "q\"uote\\back\x01\x1b[31m\x7f\xc2\x9b" "end";
-  Reply(200, R"([{"instanceName":"q\"uote\\back\u0001\u001b[31m\u007f\u009bend","instanceId":"\r\n\t"}])");
+  const std::string name = "q\"uote\\back\x01\x1b[31m\x7f\xc2\x80\xc2\x9b\xc2\x9f" "end";
+  Reply(200,
+        R"([{"instanceName":"q\"uote\\back\u0001\u001b[31m\u007f\u0080\u009b\u009fend","instanceId":"\r\n\t"}])");
   ProcessResult result = Run(kLogging, {"list", "--cluster", "c1", "--output", "json"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
@@ -228,7 +229,7 @@ TEST_F(OutputJSONTest, HostileServiceTextsRoundTripAsValidJSON) {
   ASSERT_EQ(document.size(), 1U) << result.out;
   EXPECT_EQ(document[0]["instanceName"], name);
   EXPECT_EQ(document[0]["instanceId"], "\r\n\t");
-  ExpectJq(result, R"(.[0][0].instanceName == "q\"uote\\back\u0001\u001b[31m\u007f\u009bend")");
+  ExpectJq(result, R"(.[0][0].instanceName == "q\"uote\\back\u0001\u001b[31m\u007f\u0080\u009b\u009fend")");
   ExpectJq(result, R"(.[0][0].instanceId == "\r\n\t")");
 
   // A reply holding bytes that are not UTF-8 is not JSON: the command fails

@@ -1,9 +1,11 @@
 // The plug-in behind an HTTP proxy and against HTTPS services whose
 // certificate is trusted through SSL_CERT_FILE or SSL_CERT_DIR: a real
 // tinyproxy in front of the stand-in cloud, tinyproxy and small scripted
-// proxies in front of scripted services, and NO_PROXY.
+// proxies in front of scripted services, a proxy that speaks TLS (stunnel in
+// front of tinyproxy), NO_PROXY, and proxy credentials kept out of every text.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <cstdio>
@@ -32,6 +34,7 @@ using ::testing::Not;
 using Env = std::vector<std::pair<std::string, std::string>>;
 
 const std::filesystem::path kTinyproxy = "/usr/bin/tinyproxy";
+const std::filesystem::path kStunnel = "/usr/bin/stunnel4";
 const std::filesystem::path kStandin = NV_BIN_DIR "/standin-cloud";
 constexpr const char* kRefreshSecret = "REFRESH-SECRET-VALUE";
 constexpr const char* kIncident =
@@ -112,6 +115,55 @@ class Tinyproxy {
 
  private:
   TempDir dir_;
+  int port_ = 0;
+  std::unique_ptr<BackgroundProcess> process_;
+};
+
+// A proxy that speaks TLS: stunnel on a loopback port with a certificate made
+// for the test, handing the decrypted stream to a tinyproxy behind it.
+class TlsProxy {
+ public:
+  explicit TlsProxy(const std::vector<int>& connectPorts) : inner_({connectPorts, ""}) {
+    EXPECT_TRUE(std::filesystem::exists(kStunnel)) << kStunnel << " is missing; scripts/deps installs it";
+    auto made = tools::standin::MakeSelfSignedCredentials();
+    credentials_ = std::move(std::get<tools::standin::TlsCredentials>(made));
+    std::ofstream(Certificate()) << credentials_.certificatePem;
+    {
+      std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
+      PEM_write_bio_PrivateKey(bio.get(), credentials_.key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+      char* data = nullptr;
+      long size = BIO_get_mem_data(bio.get(), &data);
+      std::ofstream key(dir_.path() / "proxy.key");
+      key.write(data, size);
+    }
+    std::filesystem::permissions(dir_.path() / "proxy.key", std::filesystem::perms::owner_read);
+    for (int tries = 0; tries < 5 && port_ == 0; ++tries) {
+      int port = FreePort();
+      std::filesystem::path conf = dir_.path() / ("stunnel-" + std::to_string(tries) + ".conf");
+      std::ofstream out(conf);
+      out << "foreground = yes\npid =\ndebug = notice\n[proxy]\naccept = 127.0.0.1:" << port
+          << "\nconnect = 127.0.0.1:" << inner_.Port() << "\ncert = " << Certificate()
+          << "\nkey = " << (dir_.path() / "proxy.key").string() << "\n";
+      out.close();
+      auto process = std::make_unique<BackgroundProcess>(kStunnel, std::vector<std::string>{conf.string()},
+                                                         Environment::Minimal(), dir_.path() / "stunnel.log");
+      if (WaitForListener(port, std::chrono::seconds(5)) && process->Running()) {
+        port_ = port;
+        process_ = std::move(process);
+      }
+    }
+    EXPECT_NE(port_, 0) << "stunnel did not start:\n" << ReadFile(dir_.path() / "stunnel.log");
+  }
+
+  std::string URL() const { return "https://127.0.0.1:" + std::to_string(port_); }
+  std::string Certificate() const { return (dir_.path() / "proxy.pem").string(); }
+  X509* X509Certificate() const { return credentials_.certificate.get(); }
+  const Tinyproxy& Inner() const { return inner_; }
+
+ private:
+  TempDir dir_;
+  Tinyproxy inner_;
+  tools::standin::TlsCredentials credentials_;
   int port_ = 0;
   std::unique_ptr<BackgroundProcess> process_;
 };
@@ -577,6 +629,152 @@ TEST(ProxyTest, TrustComesFromSslCertFileOrSslCertDir) {
     EXPECT_EQ(result.status, c.trusted ? 0 : 1) << result.err;
     if (!c.trusted) EXPECT_THAT(result.err, HasSubstr("FAILED\nRequest failed to complete:\n"));
   }
+}
+
+// Writes the certificates into a directory under their subject hashes, as
+// SSL_CERT_DIR wants them; equal subjects take the next suffix.
+void HashedCertificateDir(const std::filesystem::path& dir, const std::vector<X509*>& certificates) {
+  std::filesystem::create_directories(dir);
+  for (X509* certificate : certificates) {
+    char base[16];
+    std::snprintf(base, sizeof base, "%08lx", X509_subject_name_hash(certificate));
+    int suffix = 0;
+    while (std::filesystem::exists(dir / (std::string(base) + "." + std::to_string(suffix)))) ++suffix;
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
+    PEM_write_bio_X509(bio.get(), certificate);
+    char* data = nullptr;
+    long size = BIO_get_mem_data(bio.get(), &data);
+    std::ofstream(dir / (std::string(base) + "." + std::to_string(suffix))).write(data, size);
+  }
+}
+
+// A proxy that itself speaks TLS is trusted through SSL_CERT_FILE or
+// SSL_CERT_DIR like the service, and the error says which of the two
+// certificates was refused.
+TEST(ProxyTest, ProxyThatSpeaksTlsIsTrustedLikeTheService) {
+  TlsService service;
+  service.Reply(200, "[]");
+  TlsProxy proxy({service.Port()});
+  TempDir trust;
+  const std::string both = (trust.path() / "both.pem").string();
+  std::ofstream(both) << ReadFile(proxy.Certificate()) << ReadFile(service.Certificate());
+  HashedCertificateDir(trust.path() / "dir", {proxy.X509Certificate(), service.X509Certificate()});
+  const std::string selfSigned = "SSL certificate problem: self[- ]signed certificate";
+  struct Case {
+    std::string name;
+    Env trust;
+    std::string cause;  // a regular expression; empty when the list succeeds
+    bool tunnelled;
+  } cases[] = {
+      {"SSL_CERT_FILE holding both", {{"SSL_CERT_FILE", both}}, "", true},
+      {"SSL_CERT_DIR holding both", {{"SSL_CERT_DIR", (trust.path() / "dir").string()}}, "", true},
+      {"the proxy's certificate untrusted", {{"SSL_CERT_FILE", service.Certificate()}},
+       "proxy certificate refused: " + selfSigned, false},
+      // Inside the tunnel libcurl may report the refusal as a broken handshake.
+      {"the service's certificate untrusted", {{"SSL_CERT_FILE", proxy.Certificate()}},
+       "(server certificate refused: " + selfSigned + "|TLS handshake with the server failed: [^\n]+)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PluginHost home;
+    home.WriteHostConfig("", Token(3600), kRefreshSecret);
+    Env env = c.trust;
+    env.emplace_back("https_proxy", proxy.URL());
+    int tunnelsBefore = proxy.Inner().Tunnels(service.Port());
+    std::size_t requestsBefore = service.Requests().size();
+    ProcessResult result = RunIn(home, service.URL(), kList, env);
+    if (c.cause.empty()) {
+      EXPECT_EQ(result.out, "Listing configurations...\n\nOK\nNo configurations were found.\n");
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(service.Requests().size() - requestsBefore, 1u);
+    } else {
+      EXPECT_THAT(result.err, MatchesRegex("FAILED\nRequest failed to complete:\n" +
+                                           Literal("Get \"" + service.URL() +
+                                                   "/global/v2/norvane/logging/getConfigs?cluster=c1\": ") +
+                                           c.cause + kIncident));
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(service.Requests().size(), requestsBefore);
+    }
+    EXPECT_EQ(proxy.Inner().Tunnels(service.Port()) > tunnelsBefore, c.tunnelled);
+  }
+}
+
+// A refresh that never reaches the identity provider is a failed connection
+// with its cause: logging in again would not mend it.
+TEST(ProxyTest, RefreshThatFailsOnTheWayIsAFailedConnection) {
+  TlsService identity;
+  identity.Reply(200, R"({"access_token":"never","refresh_token":"never","token_type":"Bearer"})");
+  Tinyproxy needsCredentials({{identity.Port()}, "nvuser nvsecret"});
+  TlsProxy untrusted({identity.Port()});
+  const std::string down = "http://127.0.0.1:" + std::to_string(FreePort());
+  TestServer service;
+  service.Reply({200, "[]"});
+  struct Case {
+    std::string name;
+    std::string proxyURL;
+    std::string cause;  // a regular expression
+  } cases[] = {
+      {"a proxy that wants credentials", needsCredentials.URL(),
+       "proxy refused the connection: CONNECT tunnel failed, response 407"},
+      {"a proxy that is down", down, "[^\n]*127\\.0\\.0\\.1[^\n]*"},
+      {"a proxy speaking TLS with a certificate nobody trusts", untrusted.URL(),
+       "proxy certificate refused: SSL certificate problem: self[- ]signed certificate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PluginHost home;
+    const std::string stored = home.WriteHostConfig(identity.URL(), Token(-60), kRefreshSecret);
+    const std::filesystem::path trace = home.Home() / "trace.log";
+    ProcessResult result = RunIn(home, service.URL(), kList,
+                                 {{"https_proxy", c.proxyURL},
+                                  {"SSL_CERT_FILE", identity.Certificate()},
+                                  {"SKYRUN_TRACE", trace.string()}});
+    const std::string failure = Literal("Post \"" + identity.URL() + "/identity/token\": ") + c.cause;
+    EXPECT_THAT(result.err, MatchesRegex("FAILED\nRequest failed to complete:\n" + failure + "\n\n"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(ReadFile(home.ConfigFile()), stored);
+    EXPECT_THAT(ReadFile(trace), MatchesRegex("(.|\n)*Failed to refresh IAM token: " + failure + "\n(.|\n)*"));
+  }
+  EXPECT_TRUE(identity.Requests().empty());
+  EXPECT_TRUE(service.Requests().empty());
+}
+
+// libcurl quotes a proxy URL it cannot parse whole; neither the error nor
+// the trace may show the user name or the password, however it is spelt.
+TEST(ProxyTest, ProxyCredentialsReachNoText) {
+  const std::string service = "https://127.0.0.1:" + std::to_string(FreePort());
+  const char* forms[] = {
+      "http://nvuser:pa#s3cr3tQ@127.0.0.1:13128", "http://nvuser:pa/s3cr3tQ@127.0.0.1:13128",
+      "http://nvuser:pa@s3cr3tQ@127.0.0.1:13128", "http://nvuser:pa?s3cr3tQ@127.0.0.1:13128",
+      "http://nvuser:pa s3cr3tQ@127.0.0.1:13128", "http://nvuser:s3cr3tQ@127.0.0.1:99999",
+      "http://nvuser:s3cr3tQ@127.0.0.1:13128x",   "nvproxy://nvuser:s3cr3tQ@127.0.0.1:13128",
+  };
+  for (const char* proxy : forms) {
+    // Once with a valid token (the service's request fails) and once with an
+    // expired one (the refresh fails).
+    for (std::int64_t expiresIn : {3600, -60}) {
+      SCOPED_TRACE(std::string(proxy) + (expiresIn > 0 ? ", service request" : ", refresh"));
+      PluginHost home;
+      home.WriteHostConfig(service, Token(expiresIn), kRefreshSecret);
+      const std::filesystem::path trace = home.Home() / "trace.log";
+      ProcessResult result = RunIn(home, service, kList, {{"https_proxy", proxy}, {"SKYRUN_TRACE", trace.string()}});
+      EXPECT_THAT(result.err, ::testing::StartsWith("FAILED\nRequest failed to complete:\n"));
+      EXPECT_EQ(result.status, 1);
+      const std::string traced = ReadFile(trace);
+      // The failure is traced, so the masking is looked for there too.
+      EXPECT_THAT(traced, HasSubstr(expiresIn > 0 ? "Request failed to complete" : "Failed to refresh IAM token: "));
+      for (const std::string& text : {result.out, result.err, traced}) {
+        EXPECT_THAT(text, Not(HasSubstr("s3cr3tQ")));
+        EXPECT_THAT(text, Not(HasSubstr("nvuser")));
+      }
+    }
+  }
+  // The proxy stays named, without its credentials.
+  PluginHost home;
+  home.WriteHostConfig(service, Token(3600), kRefreshSecret);
+  ProcessResult result = RunIn(home, service, kList, {{"https_proxy", "http://nvuser:pa#s3cr3tQ@127.0.0.1:13128"}});
+  EXPECT_THAT(result.err, HasSubstr("'http://[PRIVATE DATA HIDDEN]@127.0.0.1:13128'"));
 }
 
 }  // namespace
