@@ -90,12 +90,14 @@ while read -r soname; do
 done < <(sort -u <<<"$sonames")
 
 # lintian: no errors; every warning left is explained in the README.
-lintian_out=$(lintian --fail-on error --tag-display-limit 0 "$deb" </dev/null 2>&1) ||
+if lintian_out=$(lintian --fail-on error --tag-display-limit 0 "$deb" </dev/null 2>&1); then
+  echo "$lintian_out"
+else
   fail "lintian:"$'\n'"$lintian_out"
+fi
 while read -r tag; do
   grep -q -- "\`$tag\`" README.md || fail "lintian warns $tag, which the README does not explain"
 done < <(sed -n 's/^W: [^:]*: \([a-z0-9-]*\).*/\1/p' <<<"$lintian_out" | sort -u)
-[ -z "$lintian_out" ] || echo "$lintian_out"
 
 # Runs the programs of one prefix against a stand-in started from it.
 run_from() {  # <prefix> <what>
