@@ -29,6 +29,10 @@ install(FILES ${CMAKE_BINARY_DIR}/package-files/changelog.gz DESTINATION ${nv_do
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME ${nv_package} COMPONENT debian EXCLUDE_FROM_ALL)
 
+# A package holds the release build: sanitizer and fuzzing trees make none.
+if(NV_SANITIZE OR NV_FUZZ)
+  return()
+endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${nv_package})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
