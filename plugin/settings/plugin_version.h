@@ -3,11 +3,12 @@
 
 #include <string>
 
+#include "plugin/settings/build_version.h"  // kPluginVersion
+
 namespace plugin::settings {
 
 inline constexpr const char* kPluginName = "norvane-service";
 inline constexpr const char* kPluginNamespace = "nv";
-inline constexpr const char* kPluginVersion = "1.0.61";
 
 // The version the process reports; the entry sets it once, before any
 // command runs.
