@@ -1,6 +1,6 @@
 #include "model/config.h"
 
-#include "sdk/rest/json.h"
+#include "sdk/rest/json_fields.h"
 
 namespace model {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sdk/errors/error.h"
-#include "sdk/rest/json.h"
+#include "sdk/rest/json_fields.h"
 
 namespace model {
 
