@@ -52,10 +52,9 @@ class BodyHandler final : public ResponseHandler {
       tooLarge_ = true;
       return;
     }
-    if (mode_ == Mode::kFirstValue) list_ = result_->Elements(length.value_or(0));
+    if (mode_ == Mode::kFirstValue) list_ = result_->Elements();
     if (list_) {
       ends_.NoteElementEnds();
-      length_ = length.value_or(0);
     } else if (length) {
       // One buffer of the announced size, not a chain of ever larger copies.
       body_.reserve(*length);
@@ -132,7 +131,7 @@ class BodyHandler final : public ResponseHandler {
       const std::size_t start = open == std::string::npos ? open : body_.find_first_not_of(kBlanks, open + 1);
       reading_ = start != std::string::npos && start <= last && body_[open] == (handed_ == 0 ? '[' : ',') &&
                  body_[start] == '{' &&
-                 list_->Element(std::string_view(body_).substr(start, last + 1 - start), Before(start));
+                 list_->Element(std::string_view(body_).substr(start, last + 1 - start));
       if (!reading_) break;
       ++handed_;
       read = last + 1;
@@ -145,11 +144,6 @@ class BodyHandler final : public ResponseHandler {
   bool ClosesList() const {
     const std::size_t close = body_.find_first_not_of(kBlanks);
     return close != std::string::npos && body_[close] == ']' && close + 1 == body_.size();
-  }
-
-  // How much of the announced text lies before the offset in body_.
-  double Before(std::size_t offset) const {
-    return length_ == 0 ? 0 : static_cast<double>(dropped_ + offset) / static_cast<double>(length_);
   }
 
   bool Append(std::string_view chunk) {
@@ -175,7 +169,6 @@ class BodyHandler final : public ResponseHandler {
   // it, and dropped_ bytes of text before body_ were let go of.
   std::unique_ptr<ListBuilder> list_;
   bool reading_ = true;
-  std::size_t length_ = 0;
   std::size_t handed_ = 0;
   std::size_t dropped_ = 0;
 };

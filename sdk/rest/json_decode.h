@@ -4,15 +4,12 @@
 // text it declines to the document decoder.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
-#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "sdk/errors/error.h"
@@ -25,10 +22,9 @@ namespace sdk::rest {
 class ListBuilder {
  public:
   virtual ~ListBuilder() = default;
-  // One element, the text of an object, of which `before` (0 to 1) of the
-  // whole text lies before it. False when the fast reader declines it:
-  // nothing of it is kept, and the text from it on goes to Finish.
-  virtual bool Element(std::string_view text, double before) = 0;
+  // One element, the text of an object. False when the fast reader declines
+  // it: nothing of it is kept, and the text from it on goes to Finish.
+  virtual bool Element(std::string_view text) = 0;
   // The elements read become the record's. A rest is a list whose first
   // element stands in for those read; its others follow them, decoded as
   // DecodeJSONText decodes.
@@ -41,8 +37,7 @@ class JSONTarget {
   virtual ~JSONTarget() = default;
   virtual Error DecodeJSON(const nlohmann::json& value) = 0;
   // A list of flat records is read as it arrives; null for any other record.
-  // textSize is the announced size of the text, 0 if unknown.
-  virtual std::unique_ptr<ListBuilder> Elements(std::size_t /*textSize*/) { return nullptr; }
+  virtual std::unique_ptr<ListBuilder> Elements() { return nullptr; }
 };
 
 // Deeper texts are refused before they are parsed further.
@@ -55,18 +50,33 @@ Error DecodeJSONText(std::string_view text, JSONTarget& target);
 template <class T>
 class Into;
 
+// A list of flat records: a std::vector of them, or a list that holds them
+// its own way, with push_back, size and operator[].
+template <class L>
+concept FlatList = FlatRecord<typename L::value_type>;
+
 // The elements of a list of flat records, read by the fast reader.
-template <FlatRecord T>
+template <FlatList L>
 class FlatListBuilder final : public ListBuilder {
  public:
-  FlatListBuilder(std::vector<T>& out, std::size_t textSize) : out_(out), textSize_(textSize) {}
+  using T = typename L::value_type;
 
-  bool Element(std::string_view text, double before) override {
-    MakeRoom(before);
-    Fields sink(elements_.emplace_back());
-    if (ReadFlatObject(text, kFlatKeys<T>, sink, scratch_)) return true;
-    elements_.pop_back();
-    return false;
+  explicit FlatListBuilder(L& out) : out_(out) {}
+
+  bool Element(std::string_view text) override {
+    // One record is filled and copied for every element: its texts keep
+    // their room from one element to the next.
+    for (const FlatField<T>& field : FlatFields<T>::kFields) {
+      if (field.text != nullptr) {
+        (record_.*field.text).clear();
+      } else {
+        record_.*field.flag = false;
+      }
+    }
+    Fields sink(record_);
+    if (!ReadFlatObject(text, kFlatKeys<T>, sink, scratch_)) return false;
+    elements_.push_back(record_);
+    return true;
   }
 
   Error Finish(std::optional<std::string_view> rest) override {
@@ -74,13 +84,12 @@ class FlatListBuilder final : public ListBuilder {
       out_ = std::move(elements_);
       return {};
     }
-    std::vector<T> more;
-    Into<std::vector<T>> target(more);
+    L more;
+    Into<L> target(more);
     Error err = DecodeJSONText(*rest, target);
     // A text that did not parse leaves the record as it was.
     if (more.empty()) return err;
-    elements_.insert(elements_.end(), std::make_move_iterator(more.begin() + 1),
-                     std::make_move_iterator(more.end()));
+    for (std::size_t i = 1; i < more.size(); ++i) elements_.push_back(more[i]);
     out_ = std::move(elements_);
     return err;
   }
@@ -106,21 +115,9 @@ class FlatListBuilder final : public ListBuilder {
     T& record_;
   };
 
-  // Before an element is added to a full list: room for the elements the
-  // rest of the text likely holds, since every doubling copies the list and
-  // touches fresh memory. A guess misled by small first elements takes at
-  // most four times the text's bytes, and only the elements made touch it.
-  void MakeRoom(double before) {
-    const std::size_t n = elements_.size();
-    if (n != elements_.capacity() || n < 8 || before <= 0) return;
-    const std::size_t likely = static_cast<std::size_t>(static_cast<double>(n) / before * 1.05) + 8;
-    const std::size_t most = std::max(n * 2, 4 * textSize_ / sizeof(T));
-    elements_.reserve(std::max(n * 2, std::min(likely, most)));
-  }
-
-  std::vector<T>& out_;
-  std::size_t textSize_;
-  std::vector<T> elements_;
+  L& out_;
+  L elements_;
+  T record_;
   std::string scratch_;
 };
 
@@ -130,20 +127,15 @@ class Into final : public JSONTarget {
  public:
   explicit Into(T& record) : record_(record) {}
   Error DecodeJSON(const nlohmann::json& value) override { return FromJSON(value, record_); }
-  std::unique_ptr<ListBuilder> Elements(std::size_t textSize) override {
-    if constexpr (IsFlatList<T>::value) {
-      return std::make_unique<FlatListBuilder<typename T::value_type>>(record_, textSize);
+  std::unique_ptr<ListBuilder> Elements() override {
+    if constexpr (FlatList<T>) {
+      return std::make_unique<FlatListBuilder<T>>(record_);
     } else {
       return nullptr;
     }
   }
 
  private:
-  template <class U>
-  struct IsFlatList : std::false_type {};
-  template <FlatRecord U>
-  struct IsFlatList<std::vector<U>> : std::true_type {};
-
   T& record_;
 };
 

@@ -235,8 +235,8 @@ TEST(FlatListBuilder, ReadsElementsAsTheDocumentOrDeclines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::vector<Flat> list;
-    FlatListBuilder<Flat> builder(list, 0);
-    EXPECT_EQ(builder.Element(c.text, 0), c.fast);
+    FlatListBuilder<std::vector<Flat>> builder(list);
+    EXPECT_EQ(builder.Element(c.text), c.fast);
     ASSERT_FALSE(builder.Finish(std::nullopt));
     if (!c.fast) {
       EXPECT_TRUE(list.empty());
@@ -272,40 +272,6 @@ class PiecesTransport final : public RoundTripper {
   std::size_t piece_;
   bool announced_;
 };
-
-// A long list read as it arrives takes room for its records once, from how
-// much of the text lies before the first ones, instead of doubling (and
-// copying) ten times; a guess misled by small first records stays bounded.
-TEST(ClientDo, ListsMakeRoomForTheirElementsOnce) {
-  std::string text = "[";
-  for (int i = 0; i < 1100; ++i) {
-    const std::string number = std::to_string(10000 + i);  // records of one size
-    text += std::string(i ? "," : "") + R"({"name":"n)" + number + R"(","on":true})";
-  }
-  text += "]";
-  std::string skewed = "[";
-  for (int i = 0; i < 8; ++i) skewed += "{},";
-  skewed += R"({"name":")" + std::string(100000, 'x') + R"("},{}])";
-
-  for (const std::size_t piece : {std::size_t{1000}, std::size_t{16384}}) {
-    SCOPED_TRACE(piece);
-    Client client;
-    client.HTTPClient = std::make_shared<PiecesTransport>(text, piece, true);
-    std::vector<Flat> list;
-    Into listTarget(list);
-    ASSERT_FALSE(client.Do(GetRequest("http://127.0.0.1:1/x"), &listTarget, nullptr).error);
-    ASSERT_EQ(list.size(), 1100u);
-    EXPECT_EQ(list.back(), (Flat{"n11099", "", true}));
-    EXPECT_LT(list.capacity(), 1100u * 12 / 10);
-
-    client.HTTPClient = std::make_shared<PiecesTransport>(skewed, piece, true);
-    std::vector<Flat> few;
-    Into fewTarget(few);
-    ASSERT_FALSE(client.Do(GetRequest("http://127.0.0.1:1/x"), &fewTarget, nullptr).error);
-    ASSERT_EQ(few.size(), 10u);
-    EXPECT_LE(few.capacity() * sizeof(Flat), 4 * skewed.size());
-  }
-}
 
 // A list read element by element as its body arrives, letting go of the text
 // read, ends as the body read whole through the document does: the same
