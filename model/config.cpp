@@ -131,7 +131,6 @@ void ObsConfigs::push_back(const ObsConfig& config) {
   for (const std::string* text : texts) bytes += text->size();
   if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < bytes) {
     blocks_.emplace_back().reserve(std::max(bytes, kBlockBytes));
-    blockStarts_.push_back(records_.size());
   }
   std::string& block = blocks_.back();
   const std::size_t start = block.size();
@@ -141,11 +140,11 @@ void ObsConfigs::push_back(const ObsConfig& config) {
   }
   block += static_cast<char>((config.PrivateEndpoint ? 1 : 0) | (config.DiscoveredAgent ? 2 : 0));
   for (const std::string* text : texts) block += *text;
-  records_.push_back(block.data() + start);
+  records_.push_back(Place{static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(start)});
 }
 
 ObsConfigView ObsConfigs::at(std::size_t i) const {
-  const char* head = records_[i];
+  const char* head = blocks_[records_[i].block].data() + records_[i].offset;
   const char* text = head + kHead;
   std::array<std::string_view, kTexts> texts;
   for (std::size_t k = 0; k < kTexts; ++k) {
@@ -160,13 +159,13 @@ ObsConfigView ObsConfigs::at(std::size_t i) const {
 }
 
 void ObsConfigs::Drain(const std::function<void(const ObsConfigView&)>& visit) {
-  for (std::size_t i = 0, block = 0; i < records_.size(); ++i) {
-    // Once the next block starts, the one before has been visited whole.
-    if (block + 1 < blockStarts_.size() && blockStarts_[block + 1] == i) std::string().swap(blocks_[block++]);
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    // Blocks fill in order: once a configuration lies in a later block, the
+    // ones before it have been visited whole.
+    if (i > 0 && records_[i].block != records_[i - 1].block) std::string().swap(blocks_[records_[i - 1].block]);
     visit(at(i));
   }
   blocks_.clear();
-  blockStarts_.clear();
   records_.clear();
 }
 

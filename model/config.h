@@ -104,10 +104,13 @@ class ObsConfigs {
   static constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
 
   // Each configuration: the sizes of its seven texts, a byte of switches,
-  // then the texts. A block never grows past its capacity, so it never moves.
+  // then the texts, found by its block and its offset there.
+  struct Place {
+    std::uint32_t block;
+    std::uint32_t offset;
+  };
   std::vector<std::string> blocks_;
-  std::vector<std::size_t> blockStarts_;  // the first configuration of each block
-  std::vector<const char*> records_;
+  std::vector<Place> records_;
 };
 
 // Reply of remove.

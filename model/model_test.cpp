@@ -92,6 +92,14 @@ TEST(ObsConfigList, HoldsAndDrainsEveryConfiguration) {
     EXPECT_EQ(Encode(list[i]), Encode(added[i]));
   }
 
+  // A copy stands on its own.
+  ObsConfigs copy;
+  {
+    const ObsConfigs source = list;
+    copy = source;
+  }
+  EXPECT_EQ(Encode(copy[701]), Encode(added[701]));
+
   std::size_t visited = 0;
   list.Drain([&](const ObsConfigView& config) {
     ASSERT_LT(visited, added.size());
