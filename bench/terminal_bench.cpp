@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sdk/terminal/colors.h"
@@ -50,9 +51,11 @@ std::vector<std::vector<std::string>> Rows(std::size_t count) {
 
 void Render(benchmark::State& state, std::ostream& out) {
   const auto rows = Rows(static_cast<std::size_t>(state.range(0)));
+  std::vector<std::vector<std::string_view>> views;
+  for (const auto& row : rows) views.emplace_back(row.begin(), row.end());
   for (auto _ : state) {
     sdk::terminal::PrintableTable table(out, kHeaders);
-    for (const auto& row : rows) table.Add(row);
+    for (const auto& row : views) table.Add(row);
     table.Print();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));

@@ -3,12 +3,17 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sdk/errors/error.h"
-#include "sdk/rest/json.h"
+#include "sdk/rest/json_fields.h"
 
 namespace model {
 
@@ -57,7 +62,56 @@ struct ObsConfig {
   bool DiscoveredAgent = false;  // "discoveredAgent"
 };
 
-using ObsConfigs = std::vector<ObsConfig>;
+// The fields of one configuration of an ObsConfigs, valid while the list is.
+struct ObsConfigView {
+  std::string_view Namespace;
+  std::string_view InstanceName;
+  std::string_view InstanceID;
+  std::string_view Crn;
+  std::string_view AgentKey;
+  std::string_view DaemonsetName;
+  std::string_view AgentNamespace;
+  bool PrivateEndpoint = false;
+  bool DiscoveredAgent = false;
+
+  ObsConfig Record() const;
+};
+
+// A list of configurations, held compactly: the fields of each one after
+// the other in large blocks, without an allocation per configuration, so a
+// reply of thousands costs little more than its text.
+class ObsConfigs {
+ public:
+  using value_type = ObsConfig;
+
+  ObsConfigs() = default;
+  ObsConfigs(std::initializer_list<ObsConfig> configs);
+
+  void push_back(const ObsConfig& config);
+  std::size_t size() const { return records_.size(); }
+  bool empty() const { return records_.empty(); }
+  ObsConfigView at(std::size_t i) const;
+  ObsConfig operator[](std::size_t i) const { return at(i).Record(); }
+  ObsConfig front() const { return (*this)[0]; }
+
+  // Hands each configuration to visit, in order, and lets go of the memory
+  // of those visited: the list is empty afterwards.
+  void Drain(const std::function<void(const ObsConfigView&)>& visit);
+
+ private:
+  static constexpr std::size_t kTexts = 7;
+  static constexpr std::size_t kHead = kTexts * sizeof(std::uint32_t) + 1;
+  static constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
+
+  // Each configuration: the sizes of its seven texts, a byte of switches,
+  // then the texts, found by its block and its offset there.
+  struct Place {
+    std::uint32_t block;
+    std::uint32_t offset;
+  };
+  std::vector<std::string> blocks_;
+  std::vector<Place> records_;
+};
 
 // Reply of remove.
 struct MessageResponse {
@@ -70,6 +124,7 @@ void to_json(nlohmann::ordered_json& out, const ModifyBody& body);
 void to_json(nlohmann::ordered_json& out, const DeleteConfig& body);
 void to_json(nlohmann::ordered_json& out, const ConfigResponse& reply);
 void to_json(nlohmann::ordered_json& out, const ObsConfig& config);
+void to_json(nlohmann::ordered_json& out, const ObsConfigs& configs);
 void to_json(nlohmann::ordered_json& out, const MessageResponse& reply);
 
 sdk::Error FromJSON(const nlohmann::json& value, ConfigBody& out);
@@ -77,6 +132,7 @@ sdk::Error FromJSON(const nlohmann::json& value, ModifyBody& out);
 sdk::Error FromJSON(const nlohmann::json& value, DeleteConfig& out);
 sdk::Error FromJSON(const nlohmann::json& value, ConfigResponse& out);
 sdk::Error FromJSON(const nlohmann::json& value, ObsConfig& out);
+sdk::Error FromJSON(const nlohmann::json& value, ObsConfigs& out);
 sdk::Error FromJSON(const nlohmann::json& value, MessageResponse& out);
 
 }  // namespace model

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "sdk/errors/error.h"
-#include "sdk/rest/json.h"
+#include "sdk/rest/json_decode.h"
 
 namespace model {
 

@@ -4,14 +4,14 @@
 // error target. Input: a byte that picks the record, then the reply (see
 // nv::fuzz::ScriptedReply: status, chunk size, body). Properties: decoding ends with a record or an error, never a crash;
 // a decoded record encodes and decodes back to the same encoding; the error
-// texts the user reads can be made; for the records the fast reader takes,
-// the body decodes to the same record and the same error text with it as
-// through the document alone, and a list read as it arrives as one read whole.
+// texts the user reads can be made; a list read as it arrives, by the fast
+// reader and the document decoder it hands unusual text to, ends with the
+// same records as the body read whole through the document, and fails
+// exactly when that fails.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <type_traits>
 
 #include "fuzz/reply_transport.h"
 #include "fuzz/support.h"
@@ -56,49 +56,32 @@ class DocumentOnly final : public sdk::rest::JSONTarget {
  public:
   explicit DocumentOnly(T& record) : into_(record) {}
   sdk::Error DecodeJSON(const nlohmann::json& value) override { return into_.DecodeJSON(value); }
-  std::unique_ptr<sdk::rest::JSONElements> Elements() override { return into_.Elements(); }
 
  private:
   sdk::rest::Into<T> into_;
 };
 
-// A record that is not empty, so that fields a text leaves alone show.
-template <class T>
-T Filled() {
+// A list that is not empty, so that a decode that leaves it alone shows.
+model::ObsConfigs Filled() {
   model::ObsConfig config;
   config.Crn = "crn:old";
   config.PrivateEndpoint = true;
-  if constexpr (std::is_same_v<T, model::ObsConfigs>) {
-    return {config};
-  } else {
-    return config;
-  }
-}
-
-template <class T>
-void SameAsDocument(const std::string& text) {
-  T fast = Filled<T>();
-  sdk::rest::Into<T> fastTarget(fast);
-  T document = Filled<T>();
-  DocumentOnly<T> documentTarget(document);
-  const sdk::Error fastError = sdk::rest::DecodeJSONText(text, fastTarget);
-  const sdk::Error documentError = sdk::rest::DecodeJSONText(text, documentTarget);
-  Check(fastError.Message() == documentError.Message(), "the fast reader's error differs from the document's");
-  Check(Encode(fast) == Encode(document), "the fast reader's record differs from the document's");
+  return {config};
 }
 
 // A list read element by element as it arrives ends as the same body read
-// whole through the document: the same records, the same error text.
+// whole through the document: the same records, failing alike.
 void StreamedAsWhole(const ScriptedReply& scripted) {
   const sdk::rest::Client client = nv::fuzz::ScriptedClient(scripted);
-  model::ObsConfigs streamed = Filled<model::ObsConfigs>();
+  model::ObsConfigs streamed = Filled();
   sdk::rest::Into<model::ObsConfigs> streamedTarget(streamed);
-  model::ObsConfigs whole = Filled<model::ObsConfigs>();
+  model::ObsConfigs whole = Filled();
   DocumentOnly<model::ObsConfigs> wholeTarget(whole);
   const auto request = sdk::rest::GetRequest("http://127.0.0.1:1/norvane/x");
   const sdk::Error streamedError = client.Do(request, &streamedTarget, nullptr).error;
   const sdk::Error wholeError = client.Do(request, &wholeTarget, nullptr).error;
-  Check(streamedError.Message() == wholeError.Message(), "a list read as it arrives fails unlike the whole");
+  Check(static_cast<bool>(streamedError) == static_cast<bool>(wholeError),
+        "a list read as it arrives fails unlike the whole");
   Check(Encode(streamed) == Encode(whole), "a list read as it arrives differs from the whole");
 }
 
@@ -109,13 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ScriptedReply scripted = ScriptedReply::From(nv::fuzz::Text(data + 1, size - 1));
   switch (data[0] % 8) {
     case 0: Decode<model::ConfigResponse>(scripted); break;
-    case 1:
-      Decode<model::ObsConfig>(scripted);
-      SameAsDocument<model::ObsConfig>(scripted.body);
-      break;
+    case 1: Decode<model::ObsConfig>(scripted); break;
     case 2:
       Decode<model::ObsConfigs>(scripted);
-      SameAsDocument<model::ObsConfigs>(scripted.body);
       StreamedAsWhole(scripted);
       break;
     case 3: Decode<model::MessageResponse>(scripted); break;

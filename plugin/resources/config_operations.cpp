@@ -8,7 +8,7 @@
 #include "model/config.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/resources/endpoint.h"
-#include "sdk/rest/json.h"
+#include "sdk/rest/json_decode.h"
 #include "sdk/rest/url.h"
 #include "sdk/trace/sanitize.h"
 #include "sdk/trace/trace.h"

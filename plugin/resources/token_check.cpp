@@ -7,7 +7,7 @@
 #include "plugin/resources/endpoint.h"
 #include "sdk/format/base64url.h"
 #include "sdk/rest/http.h"
-#include "sdk/rest/json.h"
+#include "sdk/rest/json_decode.h"
 #include "sdk/trace/trace.h"
 
 namespace plugin::resources {

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "sdk/errors/error.h"
+#include "sdk/rest/client.h"
+#include "sdk/rest/json_decode.h"
 
 namespace sdk::authentication {
 
@@ -53,5 +55,20 @@ class ExternalAuthenticationError final : public ErrorValue {
   std::string ErrorCode;
   std::string ErrorMessage;
 };
+
+// The error a token server's non-2xx reply stands for: its body, decoded as
+// every reply body is, goes to fromBody, which names the error, or none when
+// the body names no error code. Any other error, or a body that does not
+// decode, stays as it is.
+template <class Body>
+Error MapError(const Error& err, Error (*fromBody)(const Body& body, std::int64_t statusCode)) {
+  const auto* response = err.As<rest::ErrorResponse>();
+  if (response == nullptr) return err;
+  Body body;
+  rest::Into<Body> target(body);
+  if (rest::DecodeJSONText(response->Body, target)) return err;
+  Error mapped = fromBody(body, response->StatusCode);
+  return mapped ? mapped : err;
+}
 
 }  // namespace sdk::authentication

@@ -2,9 +2,23 @@
 
 #include "sdk/authentication/base64.h"
 #include "sdk/authentication/errors.h"
-#include "sdk/rest/json.h"
+#include "sdk/rest/json_decode.h"
 
 namespace sdk::authentication::iam {
+namespace {
+
+// What the identity provider's error codes stand for.
+Error FromErrorBody(const ErrorBody& body, std::int64_t statusCode) {
+  if (body.ErrorCode.empty()) return {};
+  if (body.ErrorCode == "VEXANIM0400E") {
+    return Error::Make<ExternalAuthenticationError>(body.RequirementCode, body.RequirementError);
+  }
+  if (body.ErrorCode == "VEXANIM0407E") return Error::Make<InvalidTokenError>(body.Description());
+  if (body.ErrorCode == "VEXANIM0408E") return Error::Make<RefreshTokenExpiryError>(body.Description());
+  return Error::Make<ServerError>(statusCode, body.ErrorCode, body.Description());
+}
+
+}  // namespace
 
 Config DefaultConfig(const std::string& iamEndpoint) {
   return Config{iamEndpoint, iamEndpoint + "/identity/token", kDefaultClientID, kDefaultClientSecret, "cf",
@@ -35,7 +49,7 @@ Result<Token> Client::GetToken(const TokenRequest& request) const {
   Token token;
   rest::Into target(token);
   rest::Reply reply = client_.Do(post, &target, nullptr);
-  if (reply.error) return MapError(reply.error);
+  if (reply.error) return MapError(reply.error, FromErrorBody);
   return token;
 }
 
@@ -44,26 +58,8 @@ Result<Endpoint> Client::GetEndpoint() const {
   rest::Into target(endpoint);
   rest::Reply reply = client_.Do(
       rest::GetRequest(config_.IAMEndpoint + "/identity/.well-known/openid-configuration"), &target, nullptr);
-  if (reply.error) return MapError(reply.error);
+  if (reply.error) return MapError(reply.error, FromErrorBody);
   return endpoint;
-}
-
-Error MapError(const Error& err) {
-  const auto* response = err.As<rest::ErrorResponse>();
-  if (response == nullptr) return err;
-  ErrorBody body;
-  try {
-    if (FromJSON(nlohmann::json::parse(response->Body), body)) return err;
-  } catch (const nlohmann::json::exception&) {
-    return err;
-  }
-  if (body.ErrorCode.empty()) return err;
-  if (body.ErrorCode == "VEXANIM0400E") {
-    return Error::Make<ExternalAuthenticationError>(body.RequirementCode, body.RequirementError);
-  }
-  if (body.ErrorCode == "VEXANIM0407E") return Error::Make<InvalidTokenError>(body.Description());
-  if (body.ErrorCode == "VEXANIM0408E") return Error::Make<RefreshTokenExpiryError>(body.Description());
-  return Error::Make<ServerError>(response->StatusCode, body.ErrorCode, body.Description());
 }
 
 Error FromJSON(const nlohmann::json& value, Token& out) {

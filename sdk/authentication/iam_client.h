@@ -71,9 +71,6 @@ class Client {
 
 Client NewClient(Config config, rest::Client client);
 
-// A non-2xx reply of the provider turned into the matching error.
-Error MapError(const Error& err);
-
 Error FromJSON(const nlohmann::json& value, Token& out);
 Error FromJSON(const nlohmann::json& value, Endpoint& out);
 Error FromJSON(const nlohmann::json& value, ErrorBody& out);

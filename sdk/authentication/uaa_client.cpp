@@ -2,7 +2,7 @@
 
 #include "sdk/authentication/base64.h"
 #include "sdk/authentication/errors.h"
-#include "sdk/rest/json.h"
+#include "sdk/rest/json_decode.h"
 
 namespace sdk::authentication::uaa {
 namespace {
@@ -17,6 +17,14 @@ Error FromJSON(const nlohmann::json& value, ErrorBody& out) {
       .Field("error", out.Code)
       .Field("error_description", out.Description)
       .Done();
+}
+
+// What the server's error codes stand for.
+Error FromErrorBody(const ErrorBody& body, std::int64_t statusCode) {
+  if (body.Code.empty()) return {};
+  if (body.Code == "invalid-token") return Error::Make<InvalidTokenError>(body.Description);
+  if (body.Code == "invalid_grant") return Error::Make<InvalidGrantTypeError>(body.Description);
+  return Error::Make<ServerError>(statusCode, body.Code, body.Description);
 }
 
 }  // namespace
@@ -39,7 +47,7 @@ Result<Token> Client::GetToken(const TokenRequest& request) const {
   Token token;
   rest::Into target(token);
   rest::Reply reply = client_.Do(post, &target, nullptr);
-  if (reply.error) return MapError(reply.error);
+  if (reply.error) return MapError(reply.error, FromErrorBody);
   return token;
 }
 
@@ -52,22 +60,7 @@ Result<Token> Client::ConnectToIAM(const std::string& iamAccessToken) const {
 Error Client::DisconnectIAM(const std::string& token) const {
   rest::Request post = rest::PostRequest(config_.UAAEndpoint + "/oauth/token/disconnect");
   post.Set("Authorization", token);
-  return MapError(client_.Do(post, nullptr, nullptr).error);
-}
-
-Error MapError(const Error& err) {
-  const auto* response = err.As<rest::ErrorResponse>();
-  if (response == nullptr) return err;
-  ErrorBody body;
-  try {
-    if (FromJSON(nlohmann::json::parse(response->Body), body)) return err;
-  } catch (const nlohmann::json::exception&) {
-    return err;
-  }
-  if (body.Code.empty()) return err;
-  if (body.Code == "invalid-token") return Error::Make<InvalidTokenError>(body.Description);
-  if (body.Code == "invalid_grant") return Error::Make<InvalidGrantTypeError>(body.Description);
-  return Error::Make<ServerError>(response->StatusCode, body.Code, body.Description);
+  return MapError(client_.Do(post, nullptr, nullptr).error, FromErrorBody);
 }
 
 Error FromJSON(const nlohmann::json& value, Token& out) {

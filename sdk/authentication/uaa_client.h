@@ -43,9 +43,6 @@ class Client {
 
 Client NewClient(Config config, rest::Client client);
 
-// A non-2xx reply of the server turned into the matching error.
-Error MapError(const Error& err);
-
 Error FromJSON(const nlohmann::json& value, Token& out);
 
 }  // namespace sdk::authentication::uaa

@@ -1,11 +1,10 @@
 #include "sdk/rest/client.h"
 
-#include <cstring>
 #include <optional>
 #include <string>
 
 #include "sdk/rest/curl_client.h"
-#include "sdk/rest/json_scan.h"
+#include "sdk/rest/value_ends.h"
 
 namespace sdk::rest {
 namespace {
@@ -28,7 +27,8 @@ Error TooLarge(std::size_t limit) { return Errorf("response body exceeds the lim
 
 // Routes the body of the final response: an error body is read whole (up to
 // the cap), a success body to the sink or up to the end of its first JSON
-// value, or not at all.
+// value, or not at all. A list the result reads as it arrives gets each
+// element as soon as it is whole, and the text read is let go of.
 class BodyHandler final : public ResponseHandler {
  public:
   BodyHandler(JSONTarget* result, Writer* sink, std::size_t limit)
@@ -44,30 +44,25 @@ class BodyHandler final : public ResponseHandler {
     } else {
       mode_ = Mode::kNone;
     }
-    if (mode_ == Mode::kErrorBody || mode_ == Mode::kFirstValue) {
-      std::optional<std::size_t> length = ContentLength(response.Header);
-      if (mode_ == Mode::kFirstValue) stream_ = result_->StreamFlat(length.value_or(0));
-      if (length && *length > limit_) {
-        // Announced beyond the cap: nothing of it is read.
-        error_ = TooLarge(limit_);
-        tooLarge_ = true;
-        refused_ = true;
-      } else if (length && !stream_) {
-        // One buffer of the announced size, not a chain of ever larger copies.
-        body_.reserve(*length);
-      }
-      if (stream_) {
-        scanner_.NoteElementEnds();
-        length_ = length.value_or(0);
-      }
+    if (mode_ != Mode::kErrorBody && mode_ != Mode::kFirstValue) return;
+    const std::optional<std::size_t> length = ContentLength(response.Header);
+    if (length && *length > limit_) {
+      // Announced beyond the cap: nothing of it is read.
+      error_ = TooLarge(limit_);
+      tooLarge_ = true;
+      return;
+    }
+    if (mode_ == Mode::kFirstValue) list_ = result_->Elements();
+    if (list_) {
+      ends_.NoteElementEnds();
+    } else if (length) {
+      // One buffer of the announced size, not a chain of ever larger copies.
+      body_.reserve(*length);
     }
   }
 
   bool OnBody(std::string_view chunk) override {
-    if (refused_) return false;
-    if (mode_ == Mode::kFirstValue && start_.size() < kBodyStartBytes) {
-      start_.append(chunk.substr(0, kBodyStartBytes - start_.size()));
-    }
+    if (tooLarge_) return false;
     switch (mode_) {
       case Mode::kNone:
         return true;
@@ -80,9 +75,10 @@ class BodyHandler final : public ResponseHandler {
       case Mode::kErrorBody:
         return Append(chunk);
       case Mode::kFirstValue:
-        if (scanner_.Complete()) return true;
-        if (!Append(chunk.substr(0, scanner_.Feed(chunk)))) return false;
-        if (stream_) DecodeElements();
+        if (start_.size() < kBodyStartBytes) start_.append(chunk.substr(0, kBodyStartBytes - start_.size()));
+        if (ends_.Complete()) return true;
+        if (!Append(chunk.substr(0, ends_.Feed(chunk)))) return false;
+        if (list_) HandOverElements();
         return true;
     }
     return true;
@@ -92,35 +88,29 @@ class BodyHandler final : public ResponseHandler {
     if (!error_) error_ = error;
   }
 
-  // The result of a 2xx body read whole: the elements decoded as they came,
-  // or the text kept decoded now.
-  Error Decode(JSONTarget& result) {
-    if (!stream_) return DecodeJSONText(body_, result);
-    if (streaming_ && ClosesList()) return stream_->Finish(std::nullopt, 0);
-    if (dropped_ == 0) return DecodeJSONText(body_, result);
-    // The text kept starts with elements read already. The list's opening
-    // bracket and blanks over as many lines and columns as the text let go
-    // of stand before it, so that an error names the place it has in the
-    // whole text, and quotes the same text read before it.
-    std::string rest = "[";
-    rest.append(droppedLines_, '\n');
-    rest.append(droppedLines_ == 0 ? dropped_ - 1 : droppedColumns_, ' ');
-    rest += body_;
-    return stream_->Finish(rest, kept_);
+  bool Satisfied() const override {
+    return tooLarge_ || mode_ == Mode::kNone || (mode_ == Mode::kFirstValue && ends_.Complete());
   }
 
-  bool Satisfied() const override {
-    return refused_ || mode_ == Mode::kNone || (mode_ == Mode::kFirstValue && scanner_.Complete());
+  // The result of a 2xx body read whole. A list read as it arrived ends
+  // there when the rest only closes it; otherwise the text from the first
+  // element the fast reader declined goes to the document decoder, behind a
+  // stand-in for the elements read.
+  Error Decode(JSONTarget& result) {
+    if (!list_ || handed_ == 0) return DecodeJSONText(body_, result);
+    if (reading_ && ClosesList()) return list_->Finish(std::nullopt);
+    return list_->Finish("[{}" + body_);
   }
 
   // The body as read, and the error that stopped the read (none when the body
   // or the first value was read completely).
   const std::string& body() const { return body_; }
   Error error() const {
-    if (mode_ == Mode::kFirstValue && scanner_.Complete() && !tooLarge_) return {};
+    if (mode_ == Mode::kFirstValue && ends_.Complete() && !tooLarge_) return {};
     return error_;
   }
-  const FirstValueScanner& scanner() const { return scanner_; }
+  // Nothing but blanks arrived.
+  bool empty() const { return ends_.Empty(); }
   bool tooLarge() const { return tooLarge_; }
   // The first bytes of a success body as they came, whatever they are.
   const std::string& start() const { return start_; }
@@ -128,68 +118,32 @@ class BodyHandler final : public ResponseHandler {
  private:
   enum class Mode { kNone, kSink, kErrorBody, kFirstValue };
 
-  // Hands each element that arrived whole to the stream, as long as the text
-  // is a list of objects the fast reader takes, and lets go of the text read.
-  // The text from the last element holding a member on is kept: an error
-  // message quotes what was read since the latest string or number.
-  void DecodeElements() {
-    std::size_t keep = 0;
-    for (std::size_t end : scanner_.TakeElementEnds()) {
-      if (!streaming_) continue;
+  // Hands each element that arrived whole to the list while the text is a
+  // list of objects the fast reader takes, then lets go of the text read:
+  // body_ starts right after the last element handed over.
+  void HandOverElements() {
+    std::size_t read = 0;
+    for (const std::size_t end : ends_.TakeElementEnds()) {
+      if (!reading_) break;
       const std::size_t last = end - dropped_;
       // Before an element: the list's opening bracket, or a comma, in blanks.
-      const std::size_t open = body_.find_first_not_of(kBlanks, scanned_);
-      const char separator = decoded_ == 0 ? '[' : ',';
+      const std::size_t open = body_.find_first_not_of(kBlanks, read);
       const std::size_t start = open == std::string::npos ? open : body_.find_first_not_of(kBlanks, open + 1);
-      if (start == std::string::npos || start > last || body_[open] != separator || body_[start] != '{' ||
-          !stream_->Element(std::string_view(body_).substr(start, last + 1 - start), Read(end))) {
-        streaming_ = false;
-        break;
-      }
-      ++decoded_;
-      scanned_ = last + 1;
-      // Any member starts with its name, a string.
-      if (body_.find_first_not_of(kBlanks, start + 1) < last) {
-        keep = start;
-        kept_ = 1;
-      } else {
-        ++kept_;
-      }
+      reading_ = start != std::string::npos && start <= last && body_[open] == (handed_ == 0 ? '[' : ',') &&
+                 body_[start] == '{' &&
+                 list_->Element(std::string_view(body_).substr(start, last + 1 - start));
+      if (!reading_) break;
+      ++handed_;
+      read = last + 1;
     }
-    // Nothing is let go of before an element holding a string was read.
-    if (keep == 0) return;
-    // Line feeds are rare in a reply: one search over the text finds them.
-    const char* lastFeed = nullptr;
-    const char* const end = body_.data() + keep;
-    for (const char* p = body_.data();
-         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
-         ++p) {
-      ++droppedLines_;
-      lastFeed = p;
-    }
-    droppedColumns_ =
-        lastFeed != nullptr ? static_cast<std::size_t>(end - lastFeed - 1) : droppedColumns_ + keep;
-    dropped_ += keep;
-    body_.erase(0, keep);
-    scanned_ -= keep;
+    dropped_ += read;
+    body_.erase(0, read);
   }
 
-  // Whether the text after the last element read only closes the list.
+  // Whether the text after the last element handed over only closes the list.
   bool ClosesList() const {
-    const std::size_t close = body_.find_first_not_of(kBlanks, scanned_);
-    if (close == std::string::npos) return false;
-    if (decoded_ == 0) {
-      // No element: the text is the whole list, "[" and "]".
-      if (body_[close] != '[') return false;
-      const std::size_t end = body_.find_first_not_of(kBlanks, close + 1);
-      return end != std::string::npos && body_[end] == ']' && end + 1 == body_.size();
-    }
-    return body_[close] == ']' && close + 1 == body_.size();
-  }
-
-  // How much of the announced text lies before the given offset.
-  double Read(std::size_t offset) const {
-    return length_ == 0 ? 0 : static_cast<double>(offset) / static_cast<double>(length_);
+    const std::size_t close = body_.find_first_not_of(kBlanks);
+    return close != std::string::npos && body_[close] == ']' && close + 1 == body_.size();
   }
 
   bool Append(std::string_view chunk) {
@@ -209,22 +163,14 @@ class BodyHandler final : public ResponseHandler {
   std::string body_;
   Error error_;
   bool tooLarge_ = false;
-  bool refused_ = false;
   std::string start_;
-  FirstValueScanner scanner_;
-  // Set when the result takes a list element by element: body_ then holds
-  // the text from the last elements read on; dropped_ bytes before it are
-  // gone, droppedLines_ line feeds among them and droppedColumns_ after the
-  // last.
-  std::unique_ptr<FlatListStream> stream_;
-  bool streaming_ = true;
-  std::size_t length_ = 0;
-  std::size_t decoded_ = 0;  // elements read
-  std::size_t scanned_ = 0;  // of body_, up to the end of the last element read
-  std::size_t kept_ = 0;     // elements read whose text is kept
+  ValueEnds ends_;
+  // Set when the result reads a list as it arrives: handed_ elements went to
+  // it, and dropped_ bytes of text before body_ were let go of.
+  std::unique_ptr<ListBuilder> list_;
+  bool reading_ = true;
+  std::size_t handed_ = 0;
   std::size_t dropped_ = 0;
-  std::size_t droppedLines_ = 0;
-  std::size_t droppedColumns_ = 0;
 };
 
 }  // namespace
@@ -282,7 +228,7 @@ Reply Client::Send(const Request& request, JSONTarget* result, Writer* sink, JSO
   }
   if (Error err = handler.error()) {
     reply.error = Error::Make<BodyReadError>(err, handler.tooLarge());
-  } else if (handler.scanner().Empty()) {
+  } else if (handler.empty()) {
     reply.error = Error::New("empty response body");
   } else if (Error err = handler.Decode(*result)) {
     reply.error = Error::Make<UndecodableBodyError>(err, status, handler.start());

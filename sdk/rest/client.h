@@ -11,7 +11,7 @@
 #include "sdk/rest/header.h"
 #include "sdk/rest/http.h"
 #include "sdk/rest/io.h"
-#include "sdk/rest/json.h"
+#include "sdk/rest/json_decode.h"
 #include "sdk/rest/request.h"
 
 namespace sdk::rest {

@@ -1,6 +1,6 @@
 #include "sdk/rest/unix_time.h"
 
-#include "sdk/rest/json.h"
+#include "sdk/rest/json_fields.h"
 
 namespace sdk::rest {
 

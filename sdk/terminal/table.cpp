@@ -1,64 +1,96 @@
 #include "sdk/terminal/table.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "sdk/terminal/colors.h"
 #include "sdk/terminal/width.h"
 
 namespace sdk::terminal {
-namespace {
-
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      return lines;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-}
-
-}  // namespace
 
 PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> headers)
     : writer_(writer), headers_(std::move(headers)), maxSizes_(headers_.size(), 0) {}
 
-void PrintableTable::Add(std::vector<std::string> cells) {
+void PrintableTable::Add(std::span<const std::string_view> cells) {
   if (std::none_of(cells.begin(), cells.end(),
-                   [](const std::string& c) { return c.find('\n') != std::string::npos; })) {
-    rows_.push_back(std::move(cells));
+                   [](std::string_view c) { return c.find('\n') != std::string_view::npos; })) {
+    store(cells);
     return;
   }
-  std::vector<std::vector<std::string>> lines;
-  lines.reserve(cells.size());
+  // Row k holds line k of every cell, or an empty text for a cell with fewer lines.
   std::size_t height = 0;
-  for (const std::string& cell : cells) {
-    lines.push_back(splitLines(cell));
-    height = std::max(height, lines.back().size());
-  }
+  for (std::string_view c : cells) height = std::max<std::size_t>(height, std::count(c.begin(), c.end(), '\n') + 1);
+  std::vector<std::string_view> rest(cells.begin(), cells.end());
+  std::vector<bool> done(cells.size(), false);
+  std::vector<std::string_view> line(cells.size());
   for (std::size_t k = 0; k < height; ++k) {
-    std::vector<std::string> row;
-    row.reserve(lines.size());
-    for (const auto& cellLines : lines) row.push_back(k < cellLines.size() ? cellLines[k] : std::string());
-    rows_.push_back(std::move(row));
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      const std::size_t end = done[i] ? 0 : rest[i].find('\n');
+      line[i] = done[i] ? std::string_view() : rest[i].substr(0, end);
+      if (end == std::string_view::npos) {
+        done[i] = true;
+      } else if (!done[i]) {
+        rest[i].remove_prefix(end + 1);
+      }
+    }
+    store(line);
   }
 }
 
+void PrintableTable::store(std::span<const std::string_view> cells) {
+  std::size_t bytes = sizeof(std::uint32_t) + cells.size() * sizeof(CellSize);
+  for (std::string_view c : cells) bytes += c.size();
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < bytes) {
+    blocks_.emplace_back().reserve(std::max(bytes, kBlockBytes));
+  }
+  std::string& block = blocks_.back();
+  const std::size_t start = block.size();
+  const auto count = static_cast<std::uint32_t>(cells.size());
+  block.append(reinterpret_cast<const char*>(&count), sizeof count);
+  const std::size_t columns = std::min(cells.size(), maxSizes_.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const CellSize size{static_cast<std::uint32_t>(cells[i].size()),
+                        static_cast<std::uint32_t>(DisplayWidth(cells[i]))};
+    // Cells beyond the headers have no column to widen; they are never filled.
+    if (i < columns) maxSizes_[i] = std::max<std::size_t>(maxSizes_[i], size.width);
+    block.append(reinterpret_cast<const char*>(&size), sizeof size);
+  }
+  for (std::string_view c : cells) block.append(c);
+  // Within its capacity the block never moves.
+  rows_.push_back(block.data() + start);
+}
+
 void PrintableTable::Print() {
-  for (const auto& row : rows_) widen(row);
-  widen(headers_);
+  for (std::size_t i = 0; i < headers_.size(); ++i) maxSizes_[i] = std::max(maxSizes_[i], DisplayWidth(headers_[i]));
   // Lines are written in batches: one write per line made long tables slow.
   std::string out;
   if (!headerPrinted_) {
-    writeLine(out, headers_, true);
+    for (std::size_t i = 0; i < headers_.size(); ++i) {
+      const std::string header = HeaderColor(headers_[i]);
+      cell(out, i, header, DisplayWidth(header));
+    }
+    out += '\n';
     headerPrinted_ = true;
   }
-  for (const auto& row : rows_) {
-    writeLine(out, row, false);
+  const bool colors = ColorsOn();
+  for (const char* row : rows_) {
+    std::uint32_t count = 0;
+    std::memcpy(&count, row, sizeof count);
+    const char* sizes = row + sizeof count;
+    const char* text = sizes + count * sizeof(CellSize);
+    for (std::size_t i = 0; i < count; ++i) {
+      CellSize size{};
+      std::memcpy(&size, sizes + i * sizeof(CellSize), sizeof size);
+      const std::string_view t(text, size.size);
+      text += size.size;
+      // Without colours the text stays as it is: no copy of it per row.
+      if (i == 0 && colors) {
+        cell(out, i, TableContentHeaderColor(t), size.width);
+      } else {
+        cell(out, i, t, size.width);
+      }
+    }
+    out += '\n';
     if (out.size() >= kBatchBytes) {
       writer_ << out << std::flush;
       out.clear();
@@ -66,35 +98,13 @@ void PrintableTable::Print() {
   }
   if (!out.empty()) writer_ << out << std::flush;
   rows_.clear();
+  blocks_.clear();
 }
 
-void PrintableTable::widen(const std::vector<std::string>& cells) {
-  // Cells beyond the headers have no column to widen; they are never filled.
-  std::size_t n = std::min(cells.size(), maxSizes_.size());
-  for (std::size_t i = 0; i < n; ++i) maxSizes_[i] = std::max(maxSizes_[i], DisplayWidth(cells[i]));
-}
-
-void PrintableTable::cell(std::string& out, std::size_t column, std::string_view text) const {
+void PrintableTable::cell(std::string& out, std::size_t column, std::string_view text, std::size_t width) const {
   out += text;
-  if (column + 1 < headers_.size()) {
-    std::size_t width = DisplayWidth(text);
-    if (width < maxSizes_[column]) out.append(maxSizes_[column] - width, ' ');
-  }
+  if (column + 1 < headers_.size() && width < maxSizes_[column]) out.append(maxSizes_[column] - width, ' ');
   out += "   ";
-}
-
-void PrintableTable::writeLine(std::string& out, const std::vector<std::string>& cells, bool header) const {
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (header) {
-      cell(out, i, HeaderColor(cells[i]));
-    } else if (i == 0 && ColorsOn()) {
-      // Without colours the text stays as it is: no copy of it per row.
-      cell(out, i, TableContentHeaderColor(cells[i]));
-    } else {
-      cell(out, i, cells[i]);
-    }
-  }
-  out += '\n';
 }
 
 }  // namespace sdk::terminal

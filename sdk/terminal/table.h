@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +15,10 @@ namespace sdk::terminal {
 class Table {
  public:
   virtual ~Table() = default;
-  // Adds one row; a cell holding line feeds spreads over several rows.
-  virtual void Add(std::vector<std::string> cells) = 0;
+  // Adds one row; a cell holding line feeds spreads over several rows. The
+  // cells are copied: the caller's texts may go once Add returns.
+  virtual void Add(std::span<const std::string_view> cells) = 0;
+  void Add(std::initializer_list<std::string_view> cells) { Add(std::span(cells.begin(), cells.size())); }
   // Writes the header (on the first call only) and the rows added since.
   virtual void Print() = 0;
 };
@@ -25,20 +30,31 @@ class PrintableTable final : public Table {
  public:
   PrintableTable(std::ostream& writer, std::vector<std::string> headers);
 
-  void Add(std::vector<std::string> cells) override;
+  using Table::Add;
+  void Add(std::span<const std::string_view> cells) override;
   void Print() override;
 
  private:
-  void widen(const std::vector<std::string>& cells);
+  // A row as held until it is printed: the number of cells, each cell's size
+  // and display width, then the cells' texts one after the other, measured
+  // once as the row arrives. Rows sit in blocks that never move, so a long
+  // table grows without copying what it holds.
+  struct CellSize {
+    std::uint32_t size;
+    std::uint32_t width;
+  };
+  void store(std::span<const std::string_view> cells);
+  void cell(std::string& out, std::size_t column, std::string_view text, std::size_t width) const;
+
+  static constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
   static constexpr std::size_t kBatchBytes = std::size_t{64} * 1024;
-  void cell(std::string& out, std::size_t column, std::string_view text) const;
-  void writeLine(std::string& out, const std::vector<std::string>& cells, bool header) const;
 
   std::ostream& writer_;
   std::vector<std::string> headers_;
   bool headerPrinted_ = false;
   std::vector<std::size_t> maxSizes_;
-  std::vector<std::vector<std::string>> rows_;
+  std::vector<std::string> blocks_;
+  std::vector<const char*> rows_;
 };
 
 }  // namespace sdk::terminal

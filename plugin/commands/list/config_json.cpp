@@ -49,7 +49,7 @@ std::string Text(const Document& document) {
 
 std::string ConfigsJSON(const model::ObsConfigs& configs) {
   Document array = Document::array();
-  for (const model::ObsConfig& config : configs) array.push_back(Object(config));
+  for (std::size_t i = 0; i < configs.size(); ++i) array.push_back(Object(configs[i]));
   return Text(array);
 }
 

@@ -1,14 +1,15 @@
 #include "plugin/commands/list/config_view.h"
 
 #include <array>
-#include <utility>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plugin/commands/utils.h"
 #include "plugin/i18n/i18n.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/terminal/printable.h"
+#include "sdk/terminal/width.h"
 
 namespace plugin::commands {
 namespace {
@@ -27,17 +28,24 @@ std::vector<std::string> Values(const model::ObsConfig& config) {
           Printable(config.AgentNamespace), Bool(config.PrivateEndpoint), Bool(config.DiscoveredAgent)};
 }
 
+// A service text as the terminal may show it: printable ASCII, the text of
+// nearly every reply, as it is; anything else escaped into the holder.
+std::string_view Shown(std::string_view text, std::string& holder) {
+  if (sdk::terminal::PrintableASCII(text)) return text;
+  holder = sdk::terminal::Printable(text);
+  return holder;
+}
+
 }  // namespace
 
 void PrintConfigTable(sdk::terminal::UI& ui, model::ObsConfigs configs) {
-  using sdk::terminal::MakePrintable;
   auto table = ui.MakeTable(Labels());
-  for (model::ObsConfig& config : configs) {
-    table->Add({MakePrintable(std::move(config.InstanceName)), MakePrintable(std::move(config.InstanceID)),
-                MakePrintable(std::move(config.Crn)), MakePrintable(std::move(config.AgentNamespace)),
+  std::array<std::string, 4> holders;
+  configs.Drain([&](const model::ObsConfigView& config) {
+    table->Add({Shown(config.InstanceName, holders[0]), Shown(config.InstanceID, holders[1]),
+                Shown(config.Crn, holders[2]), Shown(config.AgentNamespace, holders[3]),
                 Bool(config.PrivateEndpoint), Bool(config.DiscoveredAgent)});
-    config = model::ObsConfig{};
-  }
+  });
   table->Print();
 }
 

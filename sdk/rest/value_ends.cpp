@@ -1,4 +1,4 @@
-#include "sdk/rest/json_scan.h"
+#include "sdk/rest/value_ends.h"
 
 #include <cstdint>
 
@@ -51,7 +51,7 @@ int Count(std::uint64_t mask) {
 
 }  // namespace
 
-bool FirstValueScanner::SkipBlock(const char* block, std::size_t at) {
+bool ValueEnds::SkipBlock(const char* block, std::size_t at) {
 #if defined(__SSE2__)
   // Bit k of each mask stands for byte k. '{' and '[' differ only in the bit
   // 0x20, as do '}' and ']'.
@@ -102,13 +102,13 @@ bool FirstValueScanner::SkipBlock(const char* block, std::size_t at) {
 #endif
 }
 
-std::size_t FirstValueScanner::Feed(std::string_view chunk) {
+std::size_t ValueEnds::Feed(std::string_view chunk) {
   const std::size_t taken = FeedChunk(chunk);
   offset_ += taken;
   return taken;
 }
 
-std::size_t FirstValueScanner::FeedChunk(std::string_view chunk) {
+std::size_t ValueEnds::FeedChunk(std::string_view chunk) {
   for (std::size_t i = 0; i < chunk.size(); ++i) {
     // Whole blocks first: a long reply is nearly all plain strings and keys.
     while (state_ == State::kContainer && !escaped_ && chunk.size() - i >= kBlock &&

@@ -9,7 +9,7 @@
 
 namespace sdk::rest {
 
-class FirstValueScanner {
+class ValueEnds {
  public:
   // Consumes a chunk; returns how many of its bytes belong to the text up to
   // the end of the first value (all of them while the value goes on).

@@ -1,4 +1,4 @@
-#include "sdk/rest/json_scan.h"
+#include "sdk/rest/value_ends.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 // Where the first value ends, fed whole and split at every byte: strings
 // long enough to be scanned in blocks, with quotes and backslashes inside and
 // at the edges of those blocks.
-TEST(FirstValueScanner, FindsTheEndOfTheFirstValue) {
+TEST(ValueEnds, FindsTheEndOfTheFirstValue) {
   struct Case {
     std::string value;  // the first value, whitespace before it included
     std::string rest;   // what follows it
@@ -31,7 +31,7 @@ TEST(FirstValueScanner, FindsTheEndOfTheFirstValue) {
     SCOPED_TRACE(c.value);
     const std::string text = c.value + c.rest;
     for (std::size_t split = 0; split <= text.size(); ++split) {
-      FirstValueScanner scanner;
+      ValueEnds scanner;
       std::size_t taken = scanner.Feed(std::string_view(text).substr(0, split));
       if (!scanner.Complete()) taken += scanner.Feed(std::string_view(text).substr(split));
       EXPECT_TRUE(scanner.Complete()) << "split at " << split;
@@ -73,7 +73,7 @@ std::string RandomValue(std::mt19937& random, int depth) {
 
 // Long values go through the block scan; fed whole or in pieces, the scanner
 // finds the same end as it does byte by byte.
-TEST(FirstValueScanner, BlocksFindTheSameEnd) {
+TEST(ValueEnds, BlocksFindTheSameEnd) {
   std::mt19937 random(7);
   for (int round = 0; round < 400; ++round) {
     const std::string value = RandomValue(random, 0);
@@ -81,7 +81,7 @@ TEST(FirstValueScanner, BlocksFindTheSameEnd) {
     SCOPED_TRACE(text);
     for (std::size_t split :
          {text.size(), std::size_t{1}, std::size_t{63}, std::size_t{64}, text.size() / 2}) {
-      FirstValueScanner scanner;
+      ValueEnds scanner;
       std::size_t taken = scanner.Feed(std::string_view(text).substr(0, split));
       if (!scanner.Complete())
         taken += scanner.Feed(std::string_view(text).substr(std::min(split, text.size())));
@@ -89,7 +89,7 @@ TEST(FirstValueScanner, BlocksFindTheSameEnd) {
       EXPECT_EQ(taken, value.size()) << "split at " << split;
     }
     // The ends of the elements, found in blocks and byte by byte.
-    FirstValueScanner whole, bytes;
+    ValueEnds whole, bytes;
     whole.NoteElementEnds();
     bytes.NoteElementEnds();
     whole.Feed(text);
@@ -100,9 +100,9 @@ TEST(FirstValueScanner, BlocksFindTheSameEnd) {
   }
 }
 
-TEST(FirstValueScanner, NotesWhereContainerElementsEnd) {
+TEST(ValueEnds, NotesWhereContainerElementsEnd) {
   const std::string text = R"( [{"a":"}]"}, [1,{}], 2, "x", {"b":{"c":[]}}] [])";
-  FirstValueScanner scanner;
+  ValueEnds scanner;
   scanner.NoteElementEnds();
   // Fed in two pieces: offsets count from the first byte of all.
   std::size_t taken = scanner.Feed(std::string_view(text).substr(0, 9));

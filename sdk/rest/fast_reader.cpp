@@ -1,4 +1,4 @@
-#include "sdk/rest/flat_json.h"
+#include "sdk/rest/fast_reader.h"
 
 #include <rapidjson/reader.h>
 #if defined(__SSE2__)
@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
 
 namespace sdk::rest {
 namespace {
@@ -75,14 +74,8 @@ bool EscapesLowSurrogate(std::string_view text) {
 class ScratchStream {
  public:
   using Ch = char;
-  // `mark` follows where the latest string starts; the reader works on
-  // copies of the stream, which share it.
-  ScratchStream(std::string_view text, char* scratch, const char** mark)
-      : head_(text.data()),
-        src_(text.data()),
-        end_(text.data() + text.size()),
-        scratch_(scratch),
-        mark_(mark) {}
+  ScratchStream(std::string_view text, char* scratch)
+      : head_(text.data()), src_(text.data()), end_(text.data() + text.size()), scratch_(scratch) {}
 
   Ch Peek() const { return src_ != end_ ? *src_ : '\0'; }
   Ch Take() { return src_ != end_ ? *src_++ : '\0'; }
@@ -118,10 +111,7 @@ class ScratchStream {
     dst_ = d;
   }
 
-  Ch* PutBegin() {
-    *mark_ = src_;
-    return dst_ = scratch_;
-  }
+  Ch* PutBegin() { return dst_ = scratch_; }
   void Put(Ch c) { *dst_++ = c; }
   std::size_t PutEnd(Ch* begin) { return static_cast<std::size_t>(dst_ - begin); }
   void Flush() {}
@@ -132,16 +122,13 @@ class ScratchStream {
   const Ch* end_;
   Ch* scratch_;
   Ch* dst_ = nullptr;
-  const Ch** mark_;
 };
 
 class FlatHandler final : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FlatHandler> {
  public:
-  FlatHandler(std::string_view text, const char* const* mark, std::span<const std::string_view> keys,
-              bool list, FlatSink& sink)
-      : text_(text), mark_(mark), keys_(keys), recordDepth_(list ? 2 : 1), sink_(sink) {}
+  FlatHandler(std::span<const std::string_view> keys, FlatSink& sink) : keys_(keys), sink_(sink) {}
 
-  bool Null() { return depth_ >= recordDepth_; }
+  bool Null() { return depth_ >= 1; }
   bool Bool(bool value) {
     if (!scalar()) return false;
     return field_ < 0 || sink_.Flag(static_cast<std::size_t>(field_), value);
@@ -157,19 +144,10 @@ class FlatHandler final : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>,
     if (!scalar()) return false;
     return field_ < 0 || sink_.Text(static_cast<std::size_t>(field_), std::string_view(text, length));
   }
-  bool StartObject() {
-    if (depth_ + 1 == recordDepth_) {
-      const auto before = static_cast<double>(*mark_ - text_.data());
-      sink_.StartRecord(before / static_cast<double>(text_.size()));
-      seen_ = 0;
-      field_ = -1;
-    } else if (depth_ < recordDepth_ || field_ >= 0) {
-      return false;  // a list that is an object, or a field that holds one
-    }
-    return open();
-  }
+  // A field that holds an object or an array is left to the document decoder.
+  bool StartObject() { return field_ < 0 && open(); }
   bool Key(const char* text, rapidjson::SizeType length, bool /*copy*/) {
-    if (depth_ != recordDepth_) return true;
+    if (depth_ != 1) return true;
     const std::string_view key(text, length);
     field_ = -1;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
@@ -185,33 +163,24 @@ class FlatHandler final : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>,
     return true;
   }
   bool EndObject(rapidjson::SizeType /*members*/) { return close(); }
-  bool StartArray() {
-    // Only the list itself may be an array, never a record or a field.
-    const bool theList = depth_ == 0 && recordDepth_ == 2;
-    if (!theList && (depth_ < recordDepth_ || field_ >= 0)) return false;
-    return open();
-  }
+  // The record itself is never an array.
+  bool StartArray() { return depth_ >= 1 && field_ < 0 && open(); }
   bool EndArray(rapidjson::SizeType /*elements*/) { return close(); }
 
  private:
-  // A scalar that sits where a record should be is left to the document decoder.
-  bool scalar() const { return depth_ >= recordDepth_; }
+  // A scalar where the record should be is left to the document decoder.
+  bool scalar() const { return depth_ >= 1; }
   bool ignoredNumber() const { return scalar() && field_ < 0; }
   bool open() {
-    if (depth_ == recordDepth_) field_ = -1;
-    if (++depth_ > kFlatDepth) return false;
-    return true;
+    if (depth_ == 1) field_ = -1;
+    return ++depth_ <= kFlatDepth;
   }
   bool close() {
-    --depth_;
-    if (depth_ <= recordDepth_) field_ = -1;
+    if (--depth_ <= 1) field_ = -1;
     return true;
   }
 
-  std::string_view text_;
-  const char* const* mark_;
   std::span<const std::string_view> keys_;
-  int recordDepth_;
   FlatSink& sink_;
   int depth_ = 0;
   // The field the next value belongs to, -1 for a member that is skipped.
@@ -280,39 +249,17 @@ bool ValidUTF8WithoutNul(std::string_view text) {
   return true;
 }
 
-namespace {
-
-// More fields than the reader's bit set holds, or more text than its offsets reach.
-bool BeyondReach(std::string_view text, std::span<const std::string_view> keys) {
-  return keys.size() > 64 || text.size() >= std::numeric_limits<rapidjson::SizeType>::max();
-}
-
-// scratch holds at least text.size() + 1 bytes.
-bool ReadFlat(std::string_view text, std::span<const std::string_view> keys, bool list, FlatSink& sink,
-              char* scratch) {
+bool ReadFlatObject(std::string_view text, std::span<const std::string_view> keys, FlatSink& sink,
+                    std::string& scratch) {
+  // More fields than the reader's bit set holds, or more text than its offsets reach.
+  if (keys.size() > 64 || text.size() >= std::numeric_limits<rapidjson::SizeType>::max()) return false;
   if (!ValidUTF8WithoutNul(text) || EscapesLowSurrogate(text)) return false;
-  const char* mark = text.data();
-  ScratchStream stream(text, scratch, &mark);
-  FlatHandler handler(text, &mark, keys, list, sink);
+  // A decoded string is never longer than its text.
+  if (scratch.size() <= text.size()) scratch.resize(text.size() + 1);
+  ScratchStream stream(text, scratch.data());
+  FlatHandler handler(keys, sink);
   rapidjson::Reader reader;
   return !reader.Parse<rapidjson::kParseInsituFlag>(stream, handler).IsError();
-}
-
-}  // namespace
-
-bool ReadFlatJSON(std::string_view text, std::span<const std::string_view> keys, bool list, FlatSink& sink) {
-  if (BeyondReach(text, keys)) return false;
-  // A decoded string is never longer than its text; pages of the scratch
-  // buffer that no string reaches are never touched, so they cost no memory.
-  std::unique_ptr<char[]> scratch(new char[text.size() + 1]);
-  return ReadFlat(text, keys, list, sink, scratch.get());
-}
-
-bool ReadFlatJSON(std::string_view text, std::span<const std::string_view> keys, bool list, FlatSink& sink,
-                  std::string& scratch) {
-  if (BeyondReach(text, keys)) return false;
-  if (scratch.size() <= text.size()) scratch.resize(text.size() + 1);
-  return ReadFlat(text, keys, list, sink, scratch.data());
 }
 
 }  // namespace sdk::rest
