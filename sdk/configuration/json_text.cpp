@@ -2,17 +2,18 @@
 
 #include <algorithm>
 #include <charconv>
-#include <vector>
 #include <cmath>
+#include <vector>
 
 #include "sdk/format/json_string.h"
 
 namespace sdk::configuration {
 namespace {
 
-// The offset at which the text nests deeper than the limit, if it does.
-std::optional<std::size_t> TooDeepAt(std::string_view text) {
-  int depth = 0;
+// Hands each byte outside strings to visit, which may move the offset on and
+// returns false to stop.
+template <typename Visit>
+void WalkOutsideStrings(std::string_view text, Visit visit) {
   bool inString = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -24,13 +25,26 @@ std::optional<std::size_t> TooDeepAt(std::string_view text) {
       }
     } else if (c == '"') {
       inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJSONDepth) return i;
+    } else if (!visit(i)) {
+      return;
+    }
+  }
+}
+
+// The offset at which the text nests deeper than the limit, if it does.
+std::optional<std::size_t> TooDeepAt(std::string_view text) {
+  int depth = 0;
+  std::optional<std::size_t> at;
+  WalkOutsideStrings(text, [&](std::size_t& i) {
+    const char c = text[i];
+    if (c == '[' || c == '{') {
+      if (++depth > kMaxJSONDepth) at = i;
     } else if (c == ']' || c == '}') {
       --depth;
     }
-  }
-  return std::nullopt;
+    return !at;
+  });
+  return at;
 }
 
 bool WithinDepth(std::string_view text) { return !TooDeepAt(text); }
@@ -45,24 +59,15 @@ bool IsNumberChar(char c) {
 // in which the parser meets them.
 std::vector<std::string_view> NumberTexts(std::string_view text) {
   std::vector<std::string_view> out;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (IsNumberStart(c)) {
+  WalkOutsideStrings(text, [&](std::size_t& i) {
+    if (IsNumberStart(text[i])) {
       std::size_t end = i + 1;
       while (end < text.size() && IsNumberChar(text[end])) ++end;
       out.push_back(text.substr(i, end - i));
       i = end - 1;
     }
-  }
+    return true;
+  });
   return out;
 }
 
