@@ -76,8 +76,7 @@ class HostContext final : public PluginContext {
         // its own: a file set aside there is told about after it.
         store_(configuration::JoinPath(pluginPath, "config.json"),
                [this](const configuration::MovedAside& moved) {
-                 std::lock_guard lock(noticesMutex_);
-                 notices_.push_back(configuration::MovedAsideNotice(moved));
+                 board_->Add(configuration::MovedAsideNotice(moved));
                }),
         pluginPath_(std::move(pluginPath)),
         env_(env),
@@ -120,11 +119,7 @@ class HostContext final : public PluginContext {
   std::string UserEmail() override { return rw_->UserEmail(); }
   bool VersionCheckEnabled() override { return !rw_->CheckCLIVersionDisabled(); }
   std::vector<std::string> TakeNotices() override {
-    std::vector<std::string> notices = board_->Take();
-    std::lock_guard lock(noticesMutex_);
-    notices.insert(notices.end(), notices_.begin(), notices_.end());
-    notices_.clear();
-    return notices;
+    return board_->Take();
   }
 
   Result<std::string> RefreshIAMToken() override {
@@ -151,8 +146,6 @@ class HostContext final : public PluginContext {
   std::string pluginPath_;
   const Environment& env_;
   TokenRefresher refreshIAM_;
-  std::mutex noticesMutex_;
-  std::vector<std::string> notices_;
 };
 
 }  // namespace

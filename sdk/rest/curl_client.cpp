@@ -594,11 +594,12 @@ void CurlHTTPClient::CloseIdleConnections() {
 
 Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler) {
   std::lock_guard lock(mutex_);
-  // libcurl's texts may quote a proxy URL whole, password included.
-  const std::vector<std::string> proxies = ProxyURLsFromEnvironment();
+  // libcurl's texts may quote a proxy URL whole, password included. The
+  // proxy settings are read only when a request fails.
   auto fail = [&](const std::string& cause, bool clientLayer = false) {
-    return Reply{std::nullopt, Error::Make<TransportError>(request.Method, HideUserInfo(request.URL),
-                                                           HideUserInfo(cause, proxies), clientLayer)};
+    return Reply{std::nullopt,
+                 Error::Make<TransportError>(request.Method, HideUserInfo(request.URL),
+                                             HideUserInfo(cause, ProxyURLsFromEnvironment()), clientLayer)};
   };
   if (!Curl().error.empty()) return fail("cannot load libcurl: " + Curl().error);
   if (!handles_->multi || !handles_->easy) return fail("cannot create an HTTP handle");
@@ -632,7 +633,7 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
   }
   if (transfer.readError) return fail(transfer.readError.Message());
   std::string cause = HideUserInfo(errorBuffer[0] != '\0' ? std::string(errorBuffer) : Curl().easy_strerror(result),
-                                   proxies);
+                                   ProxyURLsFromEnvironment());
   // Once the head is in, the overall limit is the only one of libcurl's
   // that can run out; before, it is the one that ran out when that much time
   // has passed (libcurl's clock may count a little ahead of this one).
