@@ -13,7 +13,7 @@
 #include "plugin/commands/usage.h"
 #include "plugin/commands/utils.h"
 #include "plugin/i18n/i18n.h"
-#include "plugin/models/models.h"
+#include "plugin/flags/flags.h"
 #include "plugin/settings/plugin_version.h"
 #include "sdk/errors/error.h"
 #include "sdk/plugin/env.h"
@@ -58,7 +58,7 @@ void DromPlugin::init(std::shared_ptr<sdk::plugin::PluginContext>& context) {
                                          : sdk::plugin::InitPluginContext(settings::kPluginName);
   }
   i18n::SetTranslatorForContext(*context);
-  models::Reload();
+  flags::Reload();
   sdk::trace::Logger().Printf("running nv plugin version %s \n", settings::PluginVersion());
 }
 
@@ -149,7 +149,7 @@ void DromPlugin::run(std::shared_ptr<sdk::plugin::PluginContext> context,
   cli::App app;
   app.Name = context->CLIName() + " " + settings::kPluginNamespace;
   app.EnableBashCompletion = true;
-  app.Description = models::Texts().AppDescription;
+  app.Description = flags::Texts().AppDescription;
   app.Metadata["ui"] = options_.ui;
   app.Metadata["pluginContext"] = context;
   app.CommandNotFound = [this](cli::Context& c, const std::string& word) { commandNotFound(c, word); };

@@ -1,6 +1,6 @@
 #include "cli/app.h"
 #include "plugin/entry.h"
-#include "plugin/models/models.h"
+#include "plugin/flags/flags.h"
 #include "plugin/resources/update_check.h"
 #include "plugin/settings/plugin_version.h"
 #include "sdk/plugin/version.h"
@@ -23,7 +23,7 @@ void CheckPluginVersion(sdk::plugin::PluginContext& context, sdk::terminal::UI& 
 int main(int argc, char** argv) {
   cli::ProcessArgs().assign(argv, argv + argc);
   // The shared texts as the start-up (English) translator renders them.
-  plugin::models::Reload();
+  plugin::flags::Reload();
   plugin::DromPluginOptions options;
   options.checkPluginVersion = CheckPluginVersion;
   // RunEntry reports fatal errors itself, escaped, outside the command's guard too.

@@ -2,7 +2,7 @@
 
 #include "plugin/commands/utils.h"
 #include "plugin/i18n/i18n.h"
-#include "plugin/models/models.h"
+#include "plugin/flags/flags.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/terminal/printable.h"
 #include "sdk/trace/sanitize.h"
@@ -16,11 +16,11 @@ ActionContext StartAction(cli::Context& context) {
 }
 
 sdk::Result<std::string> RequiredCluster(cli::Context& context) {
-  return GetRequiredFlagString(context, "cluster", models::Texts().ClusterDescription);
+  return GetRequiredFlagString(context, "cluster", flags::Texts().ClusterDescription);
 }
 
 sdk::Result<std::string> RequiredInstance(cli::Context& context) {
-  return GetRequiredFlagString(context, "instance", models::Texts().InstanceDescription);
+  return GetRequiredFlagString(context, "instance", flags::Texts().InstanceDescription);
 }
 
 std::string KeyFlagValue(cli::Context& context, const std::string& serviceType) {

@@ -2,7 +2,7 @@
 // attributes usage lines are built from. Header-only: the shared flag
 // definitions include it without linking the commands.
 // The flags themselves (--cluster, --instance, --force, --output and the
-// rest) are defined once, translated, in plugin/models/models.h.
+// rest) are defined once, translated, in plugin/flags/flags.h.
 #pragma once
 
 #include <string>

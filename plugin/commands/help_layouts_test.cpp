@@ -8,7 +8,7 @@
 #include "cli/app.h"
 #include "plugin/commands/tree.h"
 #include "plugin/commands/usage.h"
-#include "plugin/models/models.h"
+#include "plugin/flags/flags.h"
 
 namespace plugin::commands {
 namespace {
@@ -19,9 +19,9 @@ using ::testing::ElementsAre;
 class HelpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    models::Reload();
+    flags::Reload();
     app_.Name = "skyrun nv";
-    app_.Description = models::Texts().AppDescription;
+    app_.Description = flags::Texts().AppDescription;
     app_.EnableBashCompletion = true;
     app_.Commands = CLICommands(nullptr, CLICommands());
     app_.Writer = &out_;
@@ -144,7 +144,7 @@ TEST_F(HelpTest, HelpForAnUnknownWordGoesToTheHook) {
 }
 
 TEST(HelpLayouts, OtherCommandsAndHiddenOnlyCategories) {
-  models::Reload();
+  flags::Reload();
   registerCommand();
   cli::Command a, b, c, hidden;
   a.Name = "alpha";

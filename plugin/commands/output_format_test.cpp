@@ -6,7 +6,7 @@
 
 #include "cli/parse.h"
 #include "plugin/commands/output_format.h"
-#include "plugin/models/models.h"
+#include "plugin/flags/flags.h"
 
 namespace plugin::commands {
 namespace {
@@ -20,7 +20,7 @@ struct WordsCase {
 // The value the framework reads for --output from a list command's words;
 // nullopt when they do not parse.
 std::optional<std::string> ParsedOutput(const std::vector<std::string>& words) {
-  const models::SharedFlags& flags = models::Flags();
+  const flags::SharedFlags& flags = flags::Flags();
   std::vector<cli::FlagPtr> list = {flags.Cluster, flags.Host, flags.Output};
   auto parsed = cli::ParseFlags(list, words, true);
   if (!parsed.ok()) return std::nullopt;
@@ -29,7 +29,7 @@ std::optional<std::string> ParsedOutput(const std::vector<std::string>& words) {
 }
 
 TEST(OutputFormat, LookAheadFindsEverySpellingTheFrameworkReads) {
-  models::Reload();
+  flags::Reload();
   const WordsCase cases[] = {
       {"no flag", {"list", "--cluster", "c1"}, false},
       {"two dashes", {"list", "--cluster", "c1", "--output", "json"}, true},

@@ -6,7 +6,7 @@
 
 #include "plugin/commands/action_support.h"
 #include "plugin/commands/list/config_view.h"
-#include "plugin/models/models.h"
+#include "plugin/flags/flags.h"
 #include "sdk/terminal/colors.h"
 
 namespace plugin::commands {
@@ -15,7 +15,7 @@ namespace {
 class ShownValuesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    models::Reload();
+    flags::Reload();
     sdk::terminal::SetColorsOn(false);
   }
   std::istringstream in_;
@@ -30,7 +30,7 @@ TEST_F(ShownValuesTest, QuestionNames) {
 }
 
 TEST_F(ShownValuesTest, ConfigurationTexts) {
-  model::ObsConfig config;
+  wire::ObsConfig config;
   config.InstanceName = "a\x1b[2J";
   config.InstanceID = "id";
   config.Crn = "c\xc2\x9b" "1m";
@@ -44,7 +44,7 @@ TEST_F(ShownValuesTest, ConfigurationTexts) {
             "Private Endpoint:   false   \n"
             "Discovered Agent:   false   \n");
   out_.str("");
-  model::ObsConfig other;
+  wire::ObsConfig other;
   other.InstanceName = "b";
   PrintConfigTable(*ui_, {config, other});
   EXPECT_EQ(out_.str(),

@@ -3,7 +3,7 @@
 #include "plugin/commands/actions.h"
 #include "plugin/commands/help_layouts.h"
 #include "plugin/i18n/i18n.h"
-#include "plugin/models/models.h"
+#include "plugin/flags/flags.h"
 
 namespace plugin::commands {
 namespace {
@@ -21,12 +21,12 @@ cli::Command Leaf(const char* name, const std::string& category, std::string des
 }
 
 const cli::FlagPtr& Instance(const std::string& category) {
-  const models::SharedFlags& flags = models::Flags();
+  const flags::SharedFlags& flags = flags::Flags();
   return IsMonitoringCategory(category) ? flags.InstanceSysdig : flags.InstanceLogDNA;
 }
 
 const cli::FlagPtr& Key(const std::string& category) {
-  const models::SharedFlags& flags = models::Flags();
+  const flags::SharedFlags& flags = flags::Flags();
   return IsMonitoringCategory(category) ? flags.SysdigKey : flags.LogDNAKey;
 }
 
@@ -39,7 +39,7 @@ std::vector<cli::Command> CLICommands() {
 }
 
 cli::Command RegisterLoggingCommand() {
-  const std::string& category = models::Texts().LoggingCategory;
+  const std::string& category = flags::Texts().LoggingCategory;
   cli::Command command;
   command.Name = "logging";
   command.Description = T("Manage LogDNA logging configurations for a cluster.");
@@ -49,7 +49,7 @@ cli::Command RegisterLoggingCommand() {
 }
 
 cli::Command RegisterMonitoringCommand() {
-  const std::string& category = models::Texts().MonitoringCategory;
+  const std::string& category = flags::Texts().MonitoringCategory;
   cli::Command command;
   command.Name = "monitoring";
   command.Description = T("Manage Sysdig monitoring configurations for a cluster.");
@@ -91,7 +91,7 @@ cli::Command RegisterEnableSubcommand(const std::string& category) {
 }
 
 cli::Command RegisterCreateCommand(const std::string& category) {
-  const models::SharedFlags& flags = models::Flags();
+  const flags::SharedFlags& flags = flags::Flags();
   cli::Command command =
       Leaf("create", category,
            IsMonitoringCategory(category) ? T("Create a Sysdig monitoring configuration for a cluster.")
@@ -102,7 +102,7 @@ cli::Command RegisterCreateCommand(const std::string& category) {
 }
 
 cli::Command RegisterShowCommand(const std::string& category) {
-  const models::SharedFlags& flags = models::Flags();
+  const flags::SharedFlags& flags = flags::Flags();
   cli::Command command =
       Leaf("show", category,
            IsMonitoringCategory(category)
@@ -120,12 +120,12 @@ cli::Command RegisterListCommand(const std::string& category) {
                                           : T("List existing LogDNA logging configurations for a cluster."),
            actions::List);
   command.Aliases = {"ls"};
-  command.Flags = {models::Flags().Cluster, models::Flags().Host, models::Flags().Output};
+  command.Flags = {flags::Flags().Cluster, flags::Flags().Host, flags::Flags().Output};
   return command;
 }
 
 cli::Command RegisterDeleteCommand(const std::string& category) {
-  const models::SharedFlags& flags = models::Flags();
+  const flags::SharedFlags& flags = flags::Flags();
   cli::Command command =
       Leaf("delete", category,
            IsMonitoringCategory(category) ? T("Delete a Sysdig monitoring configuration from a cluster.")
@@ -136,7 +136,7 @@ cli::Command RegisterDeleteCommand(const std::string& category) {
 }
 
 cli::Command RegisterReplaceCommand(const std::string& category) {
-  const models::SharedFlags& flags = models::Flags();
+  const flags::SharedFlags& flags = flags::Flags();
   cli::Command command = Leaf("replace", category,
                               IsMonitoringCategory(category)
                                   ? T("Replace part of the Sysdig monitoring configuration of a cluster.")
@@ -148,7 +148,7 @@ cli::Command RegisterReplaceCommand(const std::string& category) {
 }
 
 cli::Command RegisterPrivateEndpointCommand(const std::string& category) {
-  const models::SharedFlags& flags = models::Flags();
+  const flags::SharedFlags& flags = flags::Flags();
   cli::Command command =
       Leaf("private-endpoint", category,
            IsMonitoringCategory(category) ? T("Use the Sysdig private endpoint for sending metrics data.")
@@ -159,7 +159,7 @@ cli::Command RegisterPrivateEndpointCommand(const std::string& category) {
 }
 
 cli::Command RegisterPublicEndpointCommand(const std::string& category) {
-  const models::SharedFlags& flags = models::Flags();
+  const flags::SharedFlags& flags = flags::Flags();
   cli::Command command =
       Leaf("public-endpoint", category,
            IsMonitoringCategory(category) ? T("Use the Sysdig public endpoint for sending metrics data.")
@@ -170,7 +170,7 @@ cli::Command RegisterPublicEndpointCommand(const std::string& category) {
 }
 
 cli::Command RegisterDiscoverCommand(const std::string& category) {
-  const models::SharedFlags& flags = models::Flags();
+  const flags::SharedFlags& flags = flags::Flags();
   cli::Command command =
       Leaf("discover", category,
            IsMonitoringCategory(category) ? T("Discover an existing Sysdig monitoring agent of a cluster.")

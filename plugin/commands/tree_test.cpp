@@ -7,7 +7,7 @@
 
 #include "cli/app.h"
 #include "plugin/commands/flag_types.h"
-#include "plugin/models/models.h"
+#include "plugin/flags/flags.h"
 #include "sdk/terminal/ui.h"
 
 namespace plugin::commands {
@@ -64,7 +64,7 @@ std::vector<std::string> CommandNames(const std::vector<cli::Command>& list) {
 class TreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    models::Reload();
+    flags::Reload();
     tree_ = CLICommands();
   }
   std::vector<cli::Command> tree_;

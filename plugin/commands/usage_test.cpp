@@ -5,7 +5,7 @@
 
 #include "plugin/commands/flag_types.h"
 #include "plugin/commands/tree.h"
-#include "plugin/models/models.h"
+#include "plugin/flags/flags.h"
 #include "sdk/errors/error.h"
 #include "sdk/plugin/fake_context.h"
 #include "sdk/terminal/colors.h"
@@ -199,7 +199,7 @@ TEST(CLICommands, StageLabelsOnlyWithAContextAndTopLevelOrder) {
 
 class PreparedTreeTest : public ::testing::Test {
  protected:
-  void SetUp() override { models::Reload(); }
+  void SetUp() override { flags::Reload(); }
 };
 
 TEST_F(PreparedTreeTest, UsageLinesOfEveryLeaf) {

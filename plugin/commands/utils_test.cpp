@@ -9,7 +9,7 @@
 #include "plugin/commands/help_layouts.h"
 #include "plugin/commands/tree.h"
 #include "plugin/commands/usage.h"
-#include "plugin/models/models.h"
+#include "plugin/flags/flags.h"
 #include "sdk/plugin/fake_context.h"
 
 namespace plugin::commands {
@@ -19,7 +19,7 @@ namespace {
 class UtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    models::Reload();
+    flags::Reload();
     registerCommand();
     app_.Name = "skyrun nv";
     app_.Commands = CLICommands(nullptr, CLICommands());
@@ -130,7 +130,7 @@ TEST(GetDisplayParameter, TrimsBlanksAndLeadingTabs) {
 }
 
 TEST(ServiceType, FromTheCategory) {
-  models::Reload();
+  flags::Reload();
   cli::Command command;
   command.Category = "Monitoring Commands";
   EXPECT_EQ(ServiceType(command), "monitoring");

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "model/config.h"
+#include "wire/config.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/resources/endpoint.h"
 #include "sdk/rest/json_decode.h"
@@ -66,32 +66,32 @@ sdk::Error NorvaneEndpoint::CreateConfig(const std::string& serviceType, const s
           {{"cluster", &cluster}, {"instance", &instance}, {KeyFlag(serviceType), &ingestionKey}})) {
     return err;
   }
-  model::ConfigBody body{cluster, instance, ingestionKey, privateEndpoint};
-  model::ConfigResponse reply;
+  wire::ConfigBody body{cluster, instance, ingestionKey, privateEndpoint};
+  wire::ConfigResponse reply;
   sdk::rest::Into target(reply);
   return makeRequest("POST", sdk::Sprintf("/norvane/%s/createConfig", serviceType), AsBody(body), &target)
       .error;
 }
 
-sdk::Result<model::ObsConfigs> NorvaneEndpoint::ListConfig(const std::string& serviceType,
+sdk::Result<wire::ObsConfigs> NorvaneEndpoint::ListConfig(const std::string& serviceType,
                                                            const std::string& cluster) {
   auto& trace = sdk::trace::Logger();
   trace.Println("Entering ListConfig()");
   trace.Printf("serviceType=%s, cluster=%s", serviceType, cluster);
-  model::ObsConfigs configs;
+  wire::ObsConfigs configs;
   sdk::rest::Into target(configs);
   std::string path = sdk::Sprintf("/norvane/%s/getConfigs?cluster=%s", serviceType, QueryEscape(cluster));
   if (sdk::Error err = makeRequest("GET", path, std::nullopt, &target).error) return err;
   return configs;
 }
 
-sdk::Result<model::ObsConfig> NorvaneEndpoint::ShowConfig(const std::string& serviceType,
+sdk::Result<wire::ObsConfig> NorvaneEndpoint::ShowConfig(const std::string& serviceType,
                                                           const std::string& cluster,
                                                           const std::string& instance) {
   auto& trace = sdk::trace::Logger();
   trace.Println("Entering ShowConfig()");
   trace.Printf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance);
-  model::ObsConfig config;
+  wire::ObsConfig config;
   sdk::rest::Into target(config);
   std::string path = sdk::Sprintf("/norvane/%s/getConfig?cluster=%s&instance=%s", serviceType,
                                   QueryEscape(cluster), QueryEscape(instance));
@@ -99,15 +99,15 @@ sdk::Result<model::ObsConfig> NorvaneEndpoint::ShowConfig(const std::string& ser
   return config;
 }
 
-sdk::Result<model::MessageResponse> NorvaneEndpoint::DeleteConfig(const std::string& serviceType,
+sdk::Result<wire::MessageResponse> NorvaneEndpoint::DeleteConfig(const std::string& serviceType,
                                                                   const std::string& cluster,
                                                                   const std::string& instance) {
   auto& trace = sdk::trace::Logger();
   trace.Println("Entering DeleteConfig()");
   trace.Printf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance);
   if (sdk::Error err = CheckBodyText({{"cluster", &cluster}, {"instance", &instance}})) return err;
-  model::DeleteConfig body{cluster, instance};
-  model::MessageResponse reply;
+  wire::DeleteConfig body{cluster, instance};
+  wire::MessageResponse reply;
   sdk::rest::Into target(reply);
   sdk::Error err =
       makeRequest("POST", sdk::Sprintf("/norvane/%s/removeConfig", serviceType), AsBody(body), &target).error;
@@ -131,8 +131,8 @@ sdk::Error NorvaneEndpoint::ReplaceConfig(const std::string& serviceType, const 
                                       {KeyFlag(serviceType), &ingestionKey}})) {
     return err;
   }
-  model::ModifyBody body{cluster, instance, ingestionKey, false, newInstance};
-  model::ObsConfig reply;
+  wire::ModifyBody body{cluster, instance, ingestionKey, false, newInstance};
+  wire::ObsConfig reply;
   sdk::rest::Into target(reply);
   return makeRequest("POST", sdk::Sprintf("/norvane/%s/modifyConfig", serviceType), AsBody(body), &target)
       .error;
@@ -145,8 +145,8 @@ sdk::Error NorvaneEndpoint::EnableConfig(const std::string& serviceType, const s
   trace.Printf("serviceType=%s, cluster=%s, instance=%s, privateEndpoint=%s\n", serviceType, cluster,
                instance, privateEndpoint ? "true" : "false");
   if (sdk::Error err = CheckBodyText({{"cluster", &cluster}, {"instance", &instance}})) return err;
-  model::ModifyBody body{cluster, instance, "", privateEndpoint, ""};
-  model::ObsConfig reply;
+  wire::ModifyBody body{cluster, instance, "", privateEndpoint, ""};
+  wire::ObsConfig reply;
   sdk::rest::Into target(reply);
   return makeRequest("POST", sdk::Sprintf("/norvane/%s/modifyConfig", serviceType), AsBody(body), &target)
       .error;
@@ -158,8 +158,8 @@ sdk::Error NorvaneEndpoint::DiscoverAgent(const std::string& serviceType, const 
   trace.Println("Entering DiscoverAgent()");
   trace.Printf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance);
   if (sdk::Error err = CheckBodyText({{"cluster", &cluster}, {"instance", &instance}})) return err;
-  model::DeleteConfig body{cluster, instance};
-  model::ObsConfig reply;
+  wire::DeleteConfig body{cluster, instance};
+  wire::ObsConfig reply;
   sdk::rest::Into target(reply);
   return makeRequest("POST", sdk::Sprintf("/norvane/%s/discoverAgent", serviceType), AsBody(body), &target)
       .error;

@@ -1,6 +1,6 @@
 #include "plugin/resources/endpoint.h"
 
-#include "model/errors.h"
+#include "wire/errors.h"
 #include "plugin/settings/settings.h"
 #include "sdk/plugin/env.h"
 #include "sdk/rest/curl_client.h"
@@ -110,7 +110,7 @@ sdk::rest::Reply NorvaneEndpoint::makeRequest(const std::string& method, const s
   if (sdk::Error err = refreshIAMTokenIfNeeded()) return sdk::rest::Reply{std::nullopt, err};
   sdk::rest::Request request = newRequest(method, path, body, {});
   trace.Printf("Request URL %s %s%s", method, getBaseURL(), path);
-  model::APIError errorTarget;
+  wire::APIError errorTarget;
   return doRequest(request, result, &errorTarget);
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/context.h"
-#include "model/config.h"
+#include "wire/config.h"
 #include "protect/context.h"
 #include "protect/retrier.h"
 #include "sdk/errors/error.h"
@@ -73,10 +73,10 @@ class NorvaneEndpoint : public Endpoint {
   // The configuration operations; serviceType is "logging" or "monitoring".
   sdk::Error CreateConfig(const std::string& serviceType, const std::string& cluster,
                           const std::string& ingestionKey, const std::string& instance, bool privateEndpoint);
-  sdk::Result<model::ObsConfigs> ListConfig(const std::string& serviceType, const std::string& cluster);
-  sdk::Result<model::ObsConfig> ShowConfig(const std::string& serviceType, const std::string& cluster,
+  sdk::Result<wire::ObsConfigs> ListConfig(const std::string& serviceType, const std::string& cluster);
+  sdk::Result<wire::ObsConfig> ShowConfig(const std::string& serviceType, const std::string& cluster,
                                            const std::string& instance);
-  sdk::Result<model::MessageResponse> DeleteConfig(const std::string& serviceType, const std::string& cluster,
+  sdk::Result<wire::MessageResponse> DeleteConfig(const std::string& serviceType, const std::string& cluster,
                                                    const std::string& instance);
   sdk::Error ReplaceConfig(const std::string& serviceType, const std::string& cluster,
                            const std::string& instance, const std::string& newInstance,

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "model/errors.h"
+#include "wire/errors.h"
 #include "plugin/resources/endpoint.h"
 #include "plugin/resources/retry_rules.h"
 #include "sdk/rest/http.h"
@@ -145,9 +145,9 @@ sdk::Error NorvaneEndpoint::handleError(const std::optional<sdk::rest::Response>
   auto& trace = sdk::trace::Logger();
   trace.Printf("Entering handleError()\n");
   if (response && response->StatusCode >= 300) {
-    const auto* apiError = dynamic_cast<const model::APIError*>(errorTarget);
+    const auto* apiError = dynamic_cast<const wire::APIError*>(errorTarget);
     if (apiError && !apiError->Response.ReqID.empty()) {
-      return sdk::Error(std::make_shared<const model::APIError>(*apiError));
+      return sdk::Error(std::make_shared<const wire::APIError>(*apiError));
     }
   }
   if (err) {

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "model/errors.h"
+#include "wire/errors.h"
 #include "plugin/resources/endpoint.h"
 #include "plugin/resources/test_support.h"
 #include "sdk/rest/test_server.h"
@@ -315,14 +315,14 @@ TEST_F(ExecutionTest, HandleErrorAndWrapConnectionError) {
   NorvaneEndpoint e = Endpoint("http://h");
   sdk::rest::Response status503;
   status503.StatusCode = 503;
-  model::APIError withIncident;
+  wire::APIError withIncident;
   withIncident.Response.ReqID = "inc";
   withIncident.Response.Err = "d";
   withIncident.Response.ID = "c";
-  model::APIError empty;
+  wire::APIError empty;
 
   auto fromAPI = e.handleError(status503, sdk::Error::New("ignored"), nullptr, &withIncident);
-  ASSERT_NE(fromAPI.As<model::APIError>(), nullptr);
+  ASSERT_NE(fromAPI.As<wire::APIError>(), nullptr);
   EXPECT_EQ(fromAPI.Message(), "d (c)\n\nIncident ID: inc");
   EXPECT_EQ(e.handleError(status503, sdk::Error::New("kept"), nullptr, &empty).Message(), "kept");
   EXPECT_EQ(e.handleError(status503, {}, nullptr, &empty).Message(),

@@ -11,7 +11,7 @@ using Document = nlohmann::ordered_json;
 
 // The members the tables show and the two other names a script may need,
 // under their wire names; never the agent key.
-Document Object(const model::ObsConfig& config) {
+Document Object(const wire::ObsConfig& config) {
   return Document{{"instanceName", config.InstanceName},     {"instanceId", config.InstanceID},
                   {"crn", config.Crn},                       {"agentNamespace", config.AgentNamespace},
                   {"privateEndpoint", config.PrivateEndpoint}, {"discoveredAgent", config.DiscoveredAgent},
@@ -47,12 +47,12 @@ std::string Text(const Document& document) {
 
 }  // namespace
 
-std::string ConfigsJSON(const model::ObsConfigs& configs) {
+std::string ConfigsJSON(const wire::ObsConfigs& configs) {
   Document array = Document::array();
   for (std::size_t i = 0; i < configs.size(); ++i) array.push_back(Object(configs[i]));
   return Text(array);
 }
 
-std::string ConfigJSON(const model::ObsConfig* config) { return config ? Text(Object(*config)) : "null"; }
+std::string ConfigJSON(const wire::ObsConfig* config) { return config ? Text(Object(*config)) : "null"; }
 
 }  // namespace plugin::commands

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "model/config.h"
+#include "wire/config.h"
 
 namespace plugin::commands {
 
 // An array with one object per configuration, in the order given.
-std::string ConfigsJSON(const model::ObsConfigs& configs);
+std::string ConfigsJSON(const wire::ObsConfigs& configs);
 // One configuration as an object; null when there is none.
-std::string ConfigJSON(const model::ObsConfig* config);
+std::string ConfigJSON(const wire::ObsConfig* config);
 
 }  // namespace plugin::commands

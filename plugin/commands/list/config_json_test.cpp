@@ -9,8 +9,8 @@
 namespace plugin::commands {
 namespace {
 
-model::ObsConfig Full() {
-  model::ObsConfig config;
+wire::ObsConfig Full() {
+  wire::ObsConfig config;
   config.Namespace = "nv-observe";
   config.InstanceName = "log-a";
   config.InstanceID = "id-a";
@@ -34,11 +34,11 @@ const char kFull[] = R"({
 })";
 
 TEST(ConfigJSON, MembersInOrderUnderWireNamesWithoutTheKey) {
-  model::ObsConfig config = Full();
+  wire::ObsConfig config = Full();
   EXPECT_EQ(ConfigJSON(&config), kFull);
   EXPECT_EQ(ConfigJSON(nullptr), "null");
   EXPECT_EQ(ConfigsJSON({}), "[]");
-  model::ObsConfig empty;
+  wire::ObsConfig empty;
   std::string two = ConfigsJSON({config, empty});
   nlohmann::json parsed = nlohmann::json::parse(two);
   ASSERT_EQ(parsed.size(), 2U);
@@ -68,7 +68,7 @@ TEST(ConfigJSON, HostileTextsBecomeValidJSONWithoutRawControls) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    model::ObsConfig config;
+    wire::ObsConfig config;
     config.InstanceName = c.text;
     std::string text = ConfigJSON(&config);
     EXPECT_NE(text.find("\"instanceName\": \"" + c.written + "\""), std::string::npos) << text;

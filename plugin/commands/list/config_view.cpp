@@ -22,7 +22,7 @@ std::vector<std::string> Labels() {
 }
 
 // The service's texts, made safe for the terminal.
-std::vector<std::string> Values(const model::ObsConfig& config) {
+std::vector<std::string> Values(const wire::ObsConfig& config) {
   using sdk::terminal::Printable;
   return {Printable(config.InstanceName),   Printable(config.InstanceID),  Printable(config.Crn),
           Printable(config.AgentNamespace), Bool(config.PrivateEndpoint), Bool(config.DiscoveredAgent)};
@@ -38,10 +38,10 @@ std::string_view Shown(std::string_view text, std::string& holder) {
 
 }  // namespace
 
-void PrintConfigTable(sdk::terminal::UI& ui, model::ObsConfigs configs) {
+void PrintConfigTable(sdk::terminal::UI& ui, wire::ObsConfigs configs) {
   auto table = ui.MakeTable(Labels());
   std::array<std::string, 4> holders;
-  configs.Drain([&](const model::ObsConfigView& config) {
+  configs.Drain([&](const wire::ObsConfigView& config) {
     table->Add({Shown(config.InstanceName, holders[0]), Shown(config.InstanceID, holders[1]),
                 Shown(config.Crn, holders[2]), Shown(config.AgentNamespace, holders[3]),
                 Bool(config.PrivateEndpoint), Bool(config.DiscoveredAgent)});
@@ -49,7 +49,7 @@ void PrintConfigTable(sdk::terminal::UI& ui, model::ObsConfigs configs) {
   table->Print();
 }
 
-void PrintConfigDetails(sdk::terminal::UI& ui, const model::ObsConfig& config) {
+void PrintConfigDetails(sdk::terminal::UI& ui, const wire::ObsConfig& config) {
   auto table = ui.MakeTable({"", ""});
   std::vector<std::string> labels = Labels();
   std::vector<std::string> values = Values(config);

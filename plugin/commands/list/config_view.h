@@ -1,15 +1,15 @@
 // How list and show present configurations.
 #pragma once
 
-#include "model/config.h"
+#include "wire/config.h"
 #include "sdk/terminal/ui.h"
 
 namespace plugin::commands {
 
 // Several configurations: one row each under the six labels. The list lets
 // go of its memory as the rows are made, so a long list is not held twice.
-void PrintConfigTable(sdk::terminal::UI& ui, model::ObsConfigs configs);
+void PrintConfigTable(sdk::terminal::UI& ui, wire::ObsConfigs configs);
 // One configuration: "label:" and value lines, "-" for an empty value.
-void PrintConfigDetails(sdk::terminal::UI& ui, const model::ObsConfig& config);
+void PrintConfigDetails(sdk::terminal::UI& ui, const wire::ObsConfig& config);
 
 }  // namespace plugin::commands
