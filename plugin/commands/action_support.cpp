@@ -5,7 +5,6 @@
 #include "plugin/flags/flags.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/terminal/printable.h"
-#include "sdk/trace/sanitize.h"
 
 namespace plugin::commands {
 
@@ -25,10 +24,6 @@ sdk::Result<std::string> RequiredInstance(cli::Context& context) {
 
 std::string KeyFlagValue(cli::Context& context, const std::string& serviceType) {
   return context.String(serviceType == "monitoring" ? "sysdig-access-key" : "logdna-ingestion-key");
-}
-
-std::string TracedKey(const std::string& key) {
-  return key.empty() ? std::string() : std::string(sdk::trace::kPrivateDataPlaceholder);
 }
 
 std::string Question(const std::string& id, const std::string& cluster, const std::string& instance,

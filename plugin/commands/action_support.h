@@ -24,9 +24,6 @@ sdk::Result<std::string> RequiredInstance(cli::Context& context);
 // --sysdig-access-key under monitoring, --logdna-ingestion-key otherwise.
 std::string KeyFlagValue(cli::Context& context, const std::string& serviceType);
 
-// The key as traced: the placeholder when one was given.
-std::string TracedKey(const std::string& key);
-
 // Fills {{.Cluster}}, {{.Instance}} and {{.NewInstance}} with coloured names.
 std::string Question(const std::string& id, const std::string& cluster, const std::string& instance,
                      const std::string& newInstance = "");

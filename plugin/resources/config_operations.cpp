@@ -59,9 +59,8 @@ sdk::Error NorvaneEndpoint::CreateConfig(const std::string& serviceType, const s
                                          bool privateEndpoint) {
   auto& trace = sdk::trace::Logger();
   trace.Println("Entering CreateConfig()");
-  std::string shownKey = ingestionKey.empty() ? "" : std::string(sdk::trace::kPrivateDataPlaceholder);
-  trace.Printf("serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s\n", serviceType, cluster, shownKey,
-               instance);
+  trace.Printf("serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s\n", serviceType, cluster,
+               sdk::trace::TracedKey(ingestionKey), instance);
   if (sdk::Error err = CheckBodyText(
           {{"cluster", &cluster}, {"instance", &instance}, {KeyFlag(serviceType), &ingestionKey}})) {
     return err;
