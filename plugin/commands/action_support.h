@@ -21,7 +21,7 @@ ActionContext StartAction(cli::Context& context);
 sdk::Result<std::string> RequiredCluster(cli::Context& context);
 sdk::Result<std::string> RequiredInstance(cli::Context& context);
 
-// --sysdig-access-key under monitoring, --logdna-ingestion-key otherwise.
+// The value of the agent key's flag (flags::KeyFlagName).
 std::string KeyFlagValue(cli::Context& context, const std::string& serviceType);
 
 // Fills {{.Cluster}}, {{.Instance}} and {{.NewInstance}} with coloured names.

@@ -6,6 +6,8 @@ namespace plugin::i18n {
 
 std::string SystemLocaleDetector::DetectLocale() const { return sdk::i18n::LocaleFromEnvironment(); }
 
-std::string SystemLocaleDetector::DetectLanguage() const { return sdk::i18n::LanguageOfLocale(DetectLocale()); }
+std::string SystemLocaleDetector::DetectLanguage() const {
+  return sdk::i18n::LanguageOfLocale(DetectLocale());
+}
 
 }  // namespace plugin::i18n

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <ctime>
 
-#include "wire/errors.h"
 #include "plugin/resources/endpoint.h"
 #include "plugin/resources/retry_rules.h"
 #include "plugin/resources/unexpected_response.h"
@@ -11,6 +10,7 @@
 #include "sdk/terminal/colors.h"
 #include "sdk/trace/sanitize.h"
 #include "sdk/trace/trace.h"
+#include "wire/errors.h"
 
 namespace plugin::resources {
 namespace {

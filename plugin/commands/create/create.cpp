@@ -18,8 +18,9 @@ sdk::Error Create(cli::Context& context) {
   bool privateEndpoint = context.Bool("private-endpoint");
   std::string host = context.String("host");
 
-  trace.Printf("serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s privateEndpoint=%s \n", action.serviceType,
-               *cluster, sdk::trace::TracedKey(key), *instance, privateEndpoint ? "true" : "false");
+  trace.Printf("serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s privateEndpoint=%s \n",
+               action.serviceType, *cluster, sdk::trace::TracedKey(key), *instance,
+               privateEndpoint ? "true" : "false");
   action.ui.Say(plugin::i18n::T("Creating configuration..."));
   trace.Print(host);
 
