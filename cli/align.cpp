@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "cli/text.h"
+#include "sdk/format/split.h"
 #include "sdk/terminal/width.h"
 
 namespace cli {
@@ -12,7 +12,7 @@ std::string AlignColumns(std::string_view text, std::size_t padding) {
   // cells[i]: the tab-separated cells of line i; only cells followed by a tab
   // are aligned, the last one is written as it is.
   std::vector<std::vector<std::string_view>> cells;
-  for (std::string_view line : Split(text, '\n')) cells.push_back(Split(line, '\t'));
+  for (std::string_view line : sdk::Split(text, '\n')) cells.push_back(sdk::Split(line, '\t'));
 
   std::vector<std::vector<std::size_t>> widths(cells.size());
   for (std::size_t i = 0; i < cells.size(); ++i) widths[i].assign(cells[i].size(), 0);

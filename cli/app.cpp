@@ -37,14 +37,13 @@ sdk::Error RunCommand(const App& app, const Level& level, const Command& command
   sdk::Result<ParsedFlags> parsed = ParseFlags(command.Flags, words, true);
   // Completion works on partial lines, so a refused flag does not stop it.
   ParsedFlags values = parsed.ok() ? std::move(parsed.value()) : ParsedFlags{};
-  bool helpRequested = values.helpRequested;
   Context context(app, level, &command, command.Flags, std::move(values), shellComplete, parent);
   if (shellComplete) {
     PrintCompletions(context, &command);
     return {};
   }
   if (!parsed.ok()) return UsageError(app, context, parsed.error());
-  if (!command.Action || helpRequested) return ShowCommandHelp(context, command.Name);
+  if (ShowsHelpInstead(context)) return ShowHelpInstead(context);
   return command.Action(context);
 }
 
@@ -53,7 +52,6 @@ sdk::Error RunLevel(const App& app, const Level& level, const std::vector<std::s
   const std::vector<FlagPtr>& flags = level.Flags ? *level.Flags : NoFlags();
   sdk::Result<ParsedFlags> parsed = ParseFlags(flags, words, false);
   ParsedFlags values = parsed.ok() ? std::move(parsed.value()) : ParsedFlags{};
-  bool helpRequested = values.helpRequested;
   Context context(app, level, nullptr, flags, std::move(values), shellComplete, parent);
   if (!parsed.ok()) {
     if (shellComplete) {
@@ -62,11 +60,7 @@ sdk::Error RunLevel(const App& app, const Level& level, const std::vector<std::s
     }
     return UsageError(app, context, parsed.error());
   }
-  if (helpRequested && !shellComplete) {
-    if (!level.Path.empty()) return ShowCommandHelp(context, "");
-    ShowAppHelp(context);
-    return {};
-  }
+  if (ShowsHelpInstead(context)) return ShowHelpInstead(context);
 
   const std::vector<std::string>& args = context.Args();
   const Command* command = args.empty() ? nullptr : FindCommand(*level.Commands, args.front());
@@ -78,20 +72,9 @@ sdk::Error RunLevel(const App& app, const Level& level, const std::vector<std::s
     PrintCompletions(context, nullptr);
     return {};
   }
-  if (!args.empty()) {
-    if (app.CommandNotFound) {
-      app.CommandNotFound(context, args.front());
-      return {};
-    }
-    return ShowCommandHelp(context, args.front());
-  }
-  if (level.Path.empty()) {
-    if (app.Action) return app.Action(context);
-    ShowAppHelp(context);
-    return {};
-  }
-  // A group without a sub-command shows its commands.
-  return ShowCommandHelp(context, "");
+  if (args.empty() && level.Path.empty() && app.Action) return app.Action(context);
+  // No command word, or one the level does not know.
+  return ShowHelpInstead(context);
 }
 
 }  // namespace

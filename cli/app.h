@@ -30,7 +30,7 @@ class App {
   std::map<std::string, std::any> Metadata;
   bool EnableBashCompletion = false;
   // Called for a word that names no command of its level; without it the
-  // level's help is shown.
+  // line fails with "No help topic for '<word>'" and exit status 3.
   std::function<void(Context&, const std::string&)> CommandNotFound;
   // Turns a refused flag (a FlagError) into the error Run returns; without it
   // the FlagError itself is returned.

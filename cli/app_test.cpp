@@ -178,6 +178,29 @@ TEST_F(AppTest, GroupWithoutSubcommandShowsGroupHelp) {
   EXPECT_EQ(ran_, "");
 }
 
+TEST_F(AppTest, AppActionRunsOnlyForAnEmptyLine) {
+  int runs = 0;
+  app_.Action = [&runs](Context&) {
+    ++runs;
+    return sdk::Error();
+  };
+  ASSERT_FALSE(app_.Run({"prog"}));
+  ASSERT_FALSE(app_.Run({"prog", "nope"}));
+  ASSERT_FALSE(app_.Run({"prog", "--help"}));
+  EXPECT_EQ(runs, 1);
+  EXPECT_THAT(notFound_, ElementsAre("tool|nope"));
+  EXPECT_THAT(out_.str(), ::testing::StartsWith("NAME:\n   tool - A tool.\n"));
+}
+
+TEST_F(AppTest, CommandWithoutActionShowsItsHelp) {
+  Command about;
+  about.Name = "about";
+  about.Description = "About the tool.";
+  app_.Commands.push_back(about);
+  ASSERT_FALSE(app_.Run({"prog", "about", "now"}));
+  EXPECT_EQ(out_.str(), "NAME:\n   about - About the tool.\n\nUSAGE:\n   \n");
+}
+
 // "--help" and "-h" after any level or command show that level's help, as
 // the application would without them; a declared flag of that name wins.
 TEST_F(AppTest, HelpFlagsShowTheHelpOfTheirLevel) {

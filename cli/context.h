@@ -64,6 +64,8 @@ class Context {
   }
   const std::any* MetadataValue(const std::string& key) const;
 
+  // "--help" or "-h" was given at this level or command.
+  bool HelpRequested() const { return parsed_.helpRequested; }
   bool ShellComplete() const { return shellComplete_; }
   const Context* Parent() const { return parent_; }
   std::ostream& Out() const;

@@ -1,17 +1,18 @@
 #include "cli/flag.h"
 
 #include "cli/text.h"
+#include "sdk/format/split.h"
 
 namespace cli {
 
 std::vector<std::string> Flag::Names() const {
   std::vector<std::string> names;
-  for (std::string_view part : Split(Name, ',')) names.emplace_back(TrimSpace(part));
+  for (std::string_view part : sdk::Split(Name, ',')) names.emplace_back(TrimSpace(part));
   return names;
 }
 
 bool Flag::HasName(std::string_view name) const {
-  for (std::string_view part : Split(Name, ',')) {
+  for (std::string_view part : sdk::Split(Name, ',')) {
     if (TrimSpace(part) == name) return true;
   }
   return false;

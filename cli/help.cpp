@@ -111,6 +111,22 @@ HelpData LevelHelpData(const Context& context) {
   return data;
 }
 
+bool IsHelpFlag(std::string_view name) { return name == "help" || name == "h"; }
+
+bool ShowsHelpInstead(const Context& context) {
+  if (context.ShellComplete()) return false;
+  if (context.HasCommand() && !context.Command().Action) return true;
+  return context.HelpRequested();
+}
+
+sdk::Error ShowHelpInstead(Context& context) {
+  if (context.HasCommand()) return ShowCommandHelp(context, context.Command().Name);
+  if (!context.Args().empty()) return ShowCommandHelp(context, context.Args().front());
+  if (!context.Level().Path.empty()) return ShowCommandHelp(context, "");
+  ShowAppHelp(context);
+  return {};
+}
+
 void ShowAppHelp(Context& context) {
   const HelpSettings& help = Help();
   help.Printer(context.Out(), help.AppHelp, LevelHelpData(context));

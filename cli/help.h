@@ -1,10 +1,13 @@
-// Help output: what a help layout renders (the subject), the replaceable
-// layouts and printer, and the operations that show help.
+// Help: which words ask for it, when it is shown in place of running a
+// command line and which help that is, what a help layout renders (the
+// subject), the replaceable layouts and printer, and the operations that show
+// help.
 #pragma once
 
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/command.h"
@@ -64,6 +67,18 @@ void RenderHelp(std::ostream& out, const HelpLayout& layout, const HelpData& dat
 
 HelpData CommandHelpData(const Command& command);
 HelpData LevelHelpData(const Context& context);
+
+// "--help" and "-h" ask for help wherever flags are read, unless a declared
+// flag has the name; the words after them are not read.
+bool IsHelpFlag(std::string_view name);
+
+// Whether a context shows help in place of running: --help was given, or the
+// command has no action. Completion never shows help.
+bool ShowsHelpInstead(const Context& context);
+// The help a context shows in place of running: a command's own; at a level,
+// the help topic of an unknown command word (ShowCommandHelp), else the
+// application's help at the top and a group's list of commands below it.
+sdk::Error ShowHelpInstead(Context& context);
 
 // The application layout for the context's level.
 void ShowAppHelp(Context& context);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "cli/help.h"
 #include "sdk/format/format.h"
 
 namespace cli {
@@ -70,7 +71,7 @@ sdk::Result<ParsedFlags> ParseFlags(const std::vector<FlagPtr>& flags, const std
       name = name.substr(0, eq);
     }
     int index = FindFlag(flags, name);
-    if (index < 0 && (name == "help" || name == "h")) {
+    if (index < 0 && IsHelpFlag(name)) {
       std::optional<bool> on = value ? ParseBool(*value) : true;
       if (!on) return sdk::Error::Make<FlagError>(FlagError::Kind::kBadBool, std::string(name), *value);
       if (*on) {

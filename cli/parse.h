@@ -1,7 +1,7 @@
 // Flag syntax as Go-style tools accept it: "-name" and "--name", a value as
 // the next word or after "=", switches without a value (or "=true"/"=false"),
-// "--" ending the flags. "--help" and "-h" ask for help wherever flags are
-// read, unless a declared flag has that name.
+// "--" ending the flags. Which words ask for help is IsHelpFlag's
+// (cli/help.h).
 #pragma once
 
 #include <string>

@@ -1,12 +1,9 @@
 #include "cli/text.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace cli {
 namespace {
-
-using ::testing::ElementsAre;
 
 TEST(TrimSpace, ASCIIAndUnicodeSpaces) {
   struct Case {
@@ -25,12 +22,6 @@ TEST(TrimSpace, ASCIIAndUnicodeSpaces) {
       {"\u00E9\u00A0", "\u00E9"},  // whose last byte differs from a space's
   };
   for (const Case& c : cases) EXPECT_EQ(TrimSpace(c.in), c.want) << ::testing::PrintToString(c.in);
-}
-
-TEST(Split, KeepsEmptyParts) {
-  EXPECT_THAT(Split("", ' '), ElementsAre(""));
-  EXPECT_THAT(Split("nv logging", ' '), ElementsAre("nv", "logging"));
-  EXPECT_THAT(Split(" a  b ", ' '), ElementsAre("", "a", "", "b", ""));
 }
 
 TEST(CharCount, CountsCodePoints) {

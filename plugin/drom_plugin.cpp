@@ -12,10 +12,11 @@
 #include "plugin/commands/tree.h"
 #include "plugin/commands/usage.h"
 #include "plugin/commands/utils.h"
-#include "plugin/i18n/i18n.h"
 #include "plugin/flags/flags.h"
+#include "plugin/i18n/i18n.h"
 #include "plugin/settings/plugin_version.h"
 #include "sdk/errors/error.h"
+#include "sdk/format/split.h"
 #include "sdk/plugin/env.h"
 #include "sdk/plugin/version.h"
 #include "sdk/terminal/colors.h"
@@ -45,7 +46,7 @@ std::optional<int> WholeInteger(std::string_view text) {
 std::vector<std::string> FrameworkWords(const std::string& commandNamespace,
                                         const std::vector<std::string>& args) {
   std::vector<std::string> words;
-  for (std::string_view part : cli::Split(commandNamespace, ' ')) words.emplace_back(part);
+  for (std::string_view part : sdk::Split(commandNamespace, ' ')) words.emplace_back(part);
   words.insert(words.end(), args.begin(), args.end());
   return words;
 }

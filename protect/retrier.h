@@ -11,9 +11,10 @@
 
 namespace protect {
 
-// Optional settings; an absent field takes its default. The TOML keys are
-// max_tries, lower_bound_initial_backoff_ms, upper_bound_initial_backoff_ms
-// and backoff_multiplier.
+// Optional settings, set in code only: nothing reads them from a file or the
+// environment. The plug-in's endpoint passes none (every default applies);
+// tests shorten the waits. An absent field takes its default; the bounds are
+// milliseconds.
 struct RetrierConfig {
   std::optional<unsigned> MaxTries;                      // 3
   std::optional<std::int64_t> LowerBoundInitialBackoff;  // 200 ms

@@ -1,11 +1,10 @@
 #include "plugin/commands/action_support.h"
 
 #include "plugin/commands/utils.h"
-#include "plugin/i18n/i18n.h"
 #include "plugin/flags/flags.h"
+#include "plugin/i18n/i18n.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/terminal/printable.h"
-#include "sdk/trace/sanitize.h"
 
 namespace plugin::commands {
 
@@ -24,11 +23,7 @@ sdk::Result<std::string> RequiredInstance(cli::Context& context) {
 }
 
 std::string KeyFlagValue(cli::Context& context, const std::string& serviceType) {
-  return context.String(serviceType == "monitoring" ? "sysdig-access-key" : "logdna-ingestion-key");
-}
-
-std::string TracedKey(const std::string& key) {
-  return key.empty() ? std::string() : std::string(sdk::trace::kPrivateDataPlaceholder);
+  return context.String(flags::KeyFlagName(serviceType));
 }
 
 std::string Question(const std::string& id, const std::string& cluster, const std::string& instance,

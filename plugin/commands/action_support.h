@@ -21,11 +21,8 @@ ActionContext StartAction(cli::Context& context);
 sdk::Result<std::string> RequiredCluster(cli::Context& context);
 sdk::Result<std::string> RequiredInstance(cli::Context& context);
 
-// --sysdig-access-key under monitoring, --logdna-ingestion-key otherwise.
+// The value of the agent key's flag (flags::KeyFlagName).
 std::string KeyFlagValue(cli::Context& context, const std::string& serviceType);
-
-// The key as traced: the placeholder when one was given.
-std::string TracedKey(const std::string& key);
 
 // Fills {{.Cluster}}, {{.Instance}} and {{.NewInstance}} with coloured names.
 std::string Question(const std::string& id, const std::string& cluster, const std::string& instance,

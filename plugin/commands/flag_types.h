@@ -39,37 +39,29 @@ class Targeted {
   virtual std::string Target() const = 0;
 };
 
-class StringFlag final : public cli::StringFlag,
-                         public Repeatable,
-                         public Require,
-                         public Grouped,
-                         public Targeted {
+// The attributes both flag types carry on top of the framework's flag.
+template <class Base>
+class WithUsageAttributes : public Base, public Repeatable, public Require, public Grouped {
  public:
   bool Repeat = false;
   // Shown without brackets in usage lines; actions enforce it themselves.
   bool Require = false;
   // Exclusive-group identifier; empty for an ungrouped flag.
   std::string GroupID;
-  // Placeholder after the flag in usage lines; empty for the default one.
+  // Placeholder after the flag in usage lines; empty for the default one. A
+  // switch shows none, so nothing reads a BoolFlag's.
   std::string TargetName;
 
   bool Repeated() const override { return Repeat; }
   bool Required() const override { return Require; }
   std::string Group() const override { return GroupID; }
+};
+
+class StringFlag final : public WithUsageAttributes<cli::StringFlag>, public Targeted {
+ public:
   std::string Target() const override { return TargetName; }
 };
 
-class BoolFlag final : public cli::BoolFlag, public Repeatable, public Require, public Grouped {
- public:
-  bool Repeat = false;
-  bool Require = false;
-  std::string GroupID;
-  // A switch shows no placeholder, so nothing reads this.
-  std::string TargetName;
-
-  bool Repeated() const override { return Repeat; }
-  bool Required() const override { return Require; }
-  std::string Group() const override { return GroupID; }
-};
+class BoolFlag final : public WithUsageAttributes<cli::BoolFlag> {};
 
 }  // namespace plugin::commands

@@ -10,6 +10,9 @@ namespace {
 
 using plugin::i18n::T;
 
+constexpr const char* kLogDNAKeyFlag = "logdna-ingestion-key";
+constexpr const char* kSysdigKeyFlag = "sysdig-access-key";
+
 struct Shared {
   bool rendered = false;
   SharedTexts texts;
@@ -62,9 +65,8 @@ void Reload() {
   s.flags.InstanceSysdig = RequiredText(
       "instance", T("Specify the name or ID of the Sysdig service instance that you want to use."));
   s.flags.InstanceLogDNAOptional = Text("instance", logdnaInstance);
-  s.flags.LogDNAKey =
-      Text("logdna-ingestion-key", T("Specify the ingestion key of your LogDNA service instance."));
-  s.flags.SysdigKey = Text("sysdig-access-key", T("Sysdig ingestion key"));
+  s.flags.LogDNAKey = Text(kLogDNAKeyFlag, T("Specify the ingestion key of your LogDNA service instance."));
+  s.flags.SysdigKey = Text(kSysdigKeyFlag, T("Sysdig ingestion key"));
   s.flags.PrivateEndpoint =
       Switch("private-endpoint", T("Add this option to connect to your LogDNA or Sysdig service "
                                    "instance through the private service endpoint."));
@@ -76,6 +78,10 @@ void Reload() {
       Text("host", T("Specify the Tamsor Cloud Kubernetes Service API endpoint that you want to use."), true);
   s.flags.Output = Text("output", T("Specify json to print the result as one JSON document for scripts."));
   s.rendered = true;
+}
+
+std::string_view KeyFlagName(std::string_view serviceType) {
+  return serviceType == "monitoring" ? kSysdigKeyFlag : kLogDNAKeyFlag;
 }
 
 const SharedTexts& Texts() {

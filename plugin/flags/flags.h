@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "cli/flag.h"
 
@@ -30,6 +31,10 @@ struct SharedFlags {
   cli::FlagPtr Host;    // hidden
   cli::FlagPtr Output;  // "output": json for scripts, text when absent
 };
+
+// The flag that carries the agent key: --sysdig-access-key under monitoring,
+// --logdna-ingestion-key otherwise.
+std::string_view KeyFlagName(std::string_view serviceType);
 
 // Renders the texts and rebuilds the flag definitions with the current
 // translator. Records built earlier keep their copies.

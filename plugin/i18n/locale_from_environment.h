@@ -15,9 +15,8 @@ class Detector {
   virtual std::string DetectLanguage() const = 0;
 };
 
-// Reads the POSIX locale environment: LC_ALL, then LC_MESSAGES, then LANG,
-// the first one set winning. Codeset and modifier are dropped
-// ("de_DE.UTF-8@euro" is "de_DE"); "C" and "POSIX" are no user locale.
+// The process's locale variables, read as sdk::i18n::LocaleFromEnvironment
+// reads them (the host file's reader uses the same).
 class SystemLocaleDetector final : public Detector {
  public:
   std::string DetectLocale() const override;

@@ -5,13 +5,14 @@
 #include <string_view>
 #include <utility>
 
-#include "wire/config.h"
+#include "plugin/flags/flags.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/resources/endpoint.h"
 #include "sdk/rest/json_decode.h"
 #include "sdk/rest/url.h"
 #include "sdk/trace/sanitize.h"
 #include "sdk/trace/trace.h"
+#include "wire/config.h"
 
 namespace plugin::resources {
 namespace {
@@ -48,10 +49,6 @@ sdk::Error CheckBodyText(std::initializer_list<std::pair<std::string_view, const
   return {};
 }
 
-std::string_view KeyFlag(const std::string& serviceType) {
-  return serviceType == "monitoring" ? "sysdig-access-key" : "logdna-ingestion-key";
-}
-
 }  // namespace
 
 sdk::Error NorvaneEndpoint::CreateConfig(const std::string& serviceType, const std::string& cluster,
@@ -59,11 +56,11 @@ sdk::Error NorvaneEndpoint::CreateConfig(const std::string& serviceType, const s
                                          bool privateEndpoint) {
   auto& trace = sdk::trace::Logger();
   trace.Println("Entering CreateConfig()");
-  std::string shownKey = ingestionKey.empty() ? "" : std::string(sdk::trace::kPrivateDataPlaceholder);
-  trace.Printf("serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s\n", serviceType, cluster, shownKey,
-               instance);
-  if (sdk::Error err = CheckBodyText(
-          {{"cluster", &cluster}, {"instance", &instance}, {KeyFlag(serviceType), &ingestionKey}})) {
+  trace.Printf("serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s\n", serviceType, cluster,
+               sdk::trace::TracedKey(ingestionKey), instance);
+  if (sdk::Error err = CheckBodyText({{"cluster", &cluster},
+                                      {"instance", &instance},
+                                      {flags::KeyFlagName(serviceType), &ingestionKey}})) {
     return err;
   }
   wire::ConfigBody body{cluster, instance, ingestionKey, privateEndpoint};
@@ -128,7 +125,7 @@ sdk::Error NorvaneEndpoint::ReplaceConfig(const std::string& serviceType, const 
   if (sdk::Error err = CheckBodyText({{"cluster", &cluster},
                                       {"instance", &instance},
                                       {"new-instance", &newInstance},
-                                      {KeyFlag(serviceType), &ingestionKey}})) {
+                                      {flags::KeyFlagName(serviceType), &ingestionKey}})) {
     return err;
   }
   wire::ModifyBody body{cluster, instance, ingestionKey, false, newInstance};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 
 #include "plugin/resources/endpoint.h"
 #include "plugin/resources/test_support.h"
@@ -36,7 +37,8 @@ class OperationsTest : public testing::ServiceClientTest {
 };
 
 // Method, path, exact body and the operation's own trace for each operation.
-TEST_F(OperationsTest, WireFormat) {
+class WireFormatTest : public OperationsTest {
+ protected:
   struct Case {
     const char* name;
     std::function<sdk::Error(NorvaneEndpoint&)> call;
@@ -45,7 +47,30 @@ TEST_F(OperationsTest, WireFormat) {
     std::string body;
     std::vector<std::string> trace;
   };
-  const Case cases[] = {
+
+  void ExpectWireFormat(std::initializer_list<Case> cases) {
+    // A list is a list; every other reply an object.
+    server.Handle([](const httplib::Request& request, httplib::Response& response) {
+      response.set_content(request.path.find("/getConfigs") != std::string::npos ? "[]" : "{}",
+                           "application/json");
+    });
+    for (const Case& c : cases) {
+      trace->entries.clear();
+      std::size_t before = server.Requests().size();
+      ASSERT_FALSE(c.call(endpoint)) << c.name;
+      auto requests = server.Requests();
+      ASSERT_EQ(requests.size(), before + 1) << c.name;
+      const auto& r = requests.back();
+      EXPECT_EQ(r.method, c.method) << c.name;
+      EXPECT_EQ(r.target, c.target) << c.name;
+      EXPECT_EQ(r.body, c.body) << c.name;
+      EXPECT_EQ(OperationTrace(), c.trace) << c.name;
+    }
+  }
+};
+
+TEST_F(WireFormatTest, CreateSendsTheKeyAndTracesItHidden) {
+  ExpectWireFormat({
       {"create with everything",
        [](NorvaneEndpoint& e) { return e.CreateConfig("logging", "c1", "key-123", "inst", true); },
        "POST",
@@ -59,6 +84,11 @@ TEST_F(OperationsTest, WireFormat) {
        "/global/v2/norvane/monitoring/createConfig",
        R"({"cluster":"c1","instance":"inst"})",
        {"Entering CreateConfig()", "serviceType=monitoring, cluster=c1, ingestionKey=  instance=inst\n"}},
+  });
+}
+
+TEST_F(WireFormatTest, ReadsEscapeTheirQuery) {
+  ExpectWireFormat({
       {"list",
        [](NorvaneEndpoint& e) { return e.ListConfig("logging", "my cluster&x/y").error(); },
        "GET",
@@ -71,12 +101,11 @@ TEST_F(OperationsTest, WireFormat) {
        "/global/v2/norvane/monitoring/getConfig?cluster=c+1&instance=team%2Finst~a",
        "",
        {"Entering ShowConfig()", "serviceType=monitoring, cluster=c 1, instance=team/inst~a\n"}},
-      {"delete",
-       [](NorvaneEndpoint& e) { return e.DeleteConfig("logging", "c1", "inst").error(); },
-       "POST",
-       "/global/v2/norvane/logging/removeConfig",
-       R"({"cluster":"c1","instance":"inst"})",
-       {"Entering DeleteConfig()", "serviceType=logging, cluster=c1, instance=inst\n"}},
+  });
+}
+
+TEST_F(WireFormatTest, ReplaceSendsTheNewInstanceOnlyWhenGivenAndNeverTracesTheKey) {
+  ExpectWireFormat({
       {"replace",
        [](NorvaneEndpoint& e) { return e.ReplaceConfig("logging", "c1", "old", "new", "k2"); },
        "POST",
@@ -89,6 +118,18 @@ TEST_F(OperationsTest, WireFormat) {
        "/global/v2/norvane/logging/modifyConfig",
        R"({"cluster":"c1","instance":"old","ingestionKey":"k2"})",
        {"Entering ReplaceConfig()", "serviceType=logging, cluster=c1, instance=old\n"}},
+  });
+  EXPECT_THAT(trace->All(), ::testing::Not(HasSubstr("k2")));
+}
+
+TEST_F(WireFormatTest, DeleteEnableAndDiscoverSendClusterAndInstance) {
+  ExpectWireFormat({
+      {"delete",
+       [](NorvaneEndpoint& e) { return e.DeleteConfig("logging", "c1", "inst").error(); },
+       "POST",
+       "/global/v2/norvane/logging/removeConfig",
+       R"({"cluster":"c1","instance":"inst"})",
+       {"Entering DeleteConfig()", "serviceType=logging, cluster=c1, instance=inst\n"}},
       {"enable private",
        [](NorvaneEndpoint& e) { return e.EnableConfig("monitoring", "c1", "inst", true); },
        "POST",
@@ -109,25 +150,7 @@ TEST_F(OperationsTest, WireFormat) {
        "/global/v2/norvane/logging/discoverAgent",
        R"({"cluster":"c1","instance":"inst"})",
        {"Entering DiscoverAgent()", "serviceType=logging, cluster=c1, instance=inst\n"}},
-  };
-  // A list is a list; every other reply an object.
-  server.Handle([](const httplib::Request& request, httplib::Response& response) {
-    response.set_content(request.path.find("/getConfigs") != std::string::npos ? "[]" : "{}",
-                         "application/json");
   });
-  for (const Case& c : cases) {
-    trace->entries.clear();
-    std::size_t before = server.Requests().size();
-    ASSERT_FALSE(c.call(endpoint)) << c.name;
-    auto requests = server.Requests();
-    ASSERT_EQ(requests.size(), before + 1) << c.name;
-    const auto& r = requests.back();
-    EXPECT_EQ(r.method, c.method) << c.name;
-    EXPECT_EQ(r.target, c.target) << c.name;
-    EXPECT_EQ(r.body, c.body) << c.name;
-    EXPECT_EQ(OperationTrace(), c.trace) << c.name;
-  }
-  EXPECT_THAT(trace->All(), ::testing::Not(HasSubstr("k2")));
 }
 
 TEST_F(OperationsTest, ListAndShowResults) {

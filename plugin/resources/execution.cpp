@@ -1,17 +1,16 @@
 // Sending a service request: the trace record, the attempts and the mapping
 // of the outcome to the error the user reads.
-#include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <string_view>
 
-#include "wire/errors.h"
 #include "plugin/resources/endpoint.h"
 #include "plugin/resources/retry_rules.h"
+#include "plugin/resources/unexpected_response.h"
 #include "sdk/rest/http.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/trace/sanitize.h"
 #include "sdk/trace/trace.h"
+#include "wire/errors.h"
 
 namespace plugin::resources {
 namespace {
@@ -35,21 +34,6 @@ std::string RFC3339(std::chrono::system_clock::time_point time) {
 
 bool IsSuccess(const std::optional<sdk::rest::Response>& response) {
   return response && response->StatusCode >= 200 && response->StatusCode <= 299;
-}
-
-// The status and the first line of a success body that is not the reply
-// asked for, quoted so that nothing in it reaches the terminal raw.
-sdk::Error UnreadableReply(const sdk::rest::UndecodableBodyError& err) {
-  constexpr std::size_t kShown = 80;
-  std::string_view start = err.BodyStart();
-  std::size_t from = std::min(start.find_first_not_of(" \t\r\n"), start.size());
-  std::string_view line = start.substr(from);
-  line = line.substr(0, line.find_first_of("\r\n"));
-  bool more = line.size() > kShown ||
-              start.substr(from + line.size()).find_first_not_of(" \t\r\n") != std::string_view::npos;
-  std::string shown(line.substr(0, kShown));
-  if (more) shown += "...";
-  return sdk::Errorf("Unexpected response from server. Status code: %d; body: %q", err.StatusCode(), shown);
 }
 
 bool IsGet(const sdk::rest::Request& request) {
@@ -119,14 +103,14 @@ sdk::rest::Reply NorvaneEndpoint::requestWithRetries(sdk::rest::Request& request
     // A change whose 2xx head arrived has been made and its body is not
     // used. A read is made for its body: one that broke off is a failed
     // read, tried again like one that got no reply, and one that arrived but
-    // is not what was asked for (a portal's page) is an error.
+    // is not JSON is an unexpected response.
     if (IsSuccess(last) && IsGet(request)) {
       if (reply.error.As<sdk::rest::BodyReadError>()) {
         last.reset();
         return reply.error;
       }
       if (const auto* undecodable = reply.error.As<sdk::rest::UndecodableBodyError>()) {
-        return UnreadableReply(*undecodable);
+        return UnexpectedResponse(*undecodable);
       }
     }
     if (IsSuccess(last)) return {};

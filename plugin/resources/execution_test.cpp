@@ -2,12 +2,13 @@
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
+#include <initializer_list>
 #include <set>
 
-#include "wire/errors.h"
 #include "plugin/resources/endpoint.h"
 #include "plugin/resources/test_support.h"
 #include "sdk/rest/test_server.h"
+#include "wire/errors.h"
 
 namespace plugin::resources {
 namespace {
@@ -40,9 +41,8 @@ sdk::Error FromJSON(const nlohmann::json& value, Thing& out) {
 }
 
 // What the user reads when a request fails, and how often it was sent.
-TEST_F(ExecutionTest, UserFacingFailures) {
-  const std::string apiErrorBody =
-      R"({"incidentID":"inc-9","code":"E42","description":"No such cluster.","type":"t","recoveryCLI":"Check the name."})";
+class UserFacingFailureTest : public ExecutionTest {
+ protected:
   struct Case {
     const char* name;
     std::string method;
@@ -50,17 +50,29 @@ TEST_F(ExecutionTest, UserFacingFailures) {
     std::size_t wantAttempts;
     std::string wantError;  // "" = success
   };
-  const Case cases[] = {
-      {"GET 503 with HTML, three attempts",
-       "GET",
-       {503, "<html>busy</html>", "text/html; charset=utf-8"},
-       3,
-       "Error response from server. Status code: 503"},
-      {"POST 503 with HTML, one attempt",
-       "POST",
-       {503, "<html>busy</html>", "text/html"},
-       1,
-       "Error response from server. Status code: 503"},
+
+  void ExpectFailures(std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+      TestServer server;
+      server.Reply(c.reply);
+      NorvaneEndpoint e = Endpoint(server.URL());
+      Thing thing;
+      sdk::rest::Into target(thing);
+      RequestBody body;
+      if (c.method == "POST") body = nlohmann::ordered_json{{"cluster", "c"}};
+      sdk::rest::Reply reply = e.makeRequest(c.method, "/norvane/logging/x", body, &target);
+      EXPECT_EQ(reply.error.Message(), c.wantError) << c.name;
+      EXPECT_EQ(server.Requests().size(), c.wantAttempts) << c.name;
+      ASSERT_TRUE(reply.response.has_value()) << c.name;
+      EXPECT_EQ(reply.response->StatusCode, c.reply.status) << c.name;
+    }
+  }
+};
+
+TEST_F(UserFacingFailureTest, ServiceErrorsShowTheIncidentElseTheStatus) {
+  const std::string apiErrorBody =
+      R"({"incidentID":"inc-9","code":"E42","description":"No such cluster.","type":"t","recoveryCLI":"Check the name."})";
+  ExpectFailures({
       {"GET 503 with an incident, one attempt",
        "GET",
        {503, apiErrorBody},
@@ -81,6 +93,21 @@ TEST_F(ExecutionTest, UserFacingFailures) {
        {404, ""},
        1,
        "Error response from server. Status code: 404; message: "},
+  });
+}
+
+TEST_F(UserFacingFailureTest, FailedStatusesAreTriedAgainOnlyForReads) {
+  ExpectFailures({
+      {"GET 503 with HTML, three attempts",
+       "GET",
+       {503, "<html>busy</html>", "text/html; charset=utf-8"},
+       3,
+       "Error response from server. Status code: 503"},
+      {"POST 503 with HTML, one attempt",
+       "POST",
+       {503, "<html>busy</html>", "text/html"},
+       1,
+       "Error response from server. Status code: 503"},
       {"GET 502 undecodable, other type, three attempts",
        "GET",
        {502, "oops", "application/octet-stream"},
@@ -96,6 +123,11 @@ TEST_F(ExecutionTest, UserFacingFailures) {
        {429, "slow down", "application/x"},
        3,
        "Error response from server. Status code: 429; message: slow down"},
+  });
+}
+
+TEST_F(UserFacingFailureTest, SuccessBodyThatIsNotJSONIsAnUnexpectedResponseForAReadOnly) {
+  ExpectFailures({
       {"GET 200 empty body succeeds", "GET", {200, ""}, 1, ""},
       {"GET 200 blank body succeeds", "GET", {200, " \r\n"}, 1, ""},
       {"POST 201 undecodable succeeds", "POST", {201, "not json", "text/plain"}, 1, ""},
@@ -115,21 +147,7 @@ TEST_F(ExecutionTest, UserFacingFailures) {
        1,
        "Unexpected response from server. Status code: 200; body: \"\\x1b[31m" + std::string(75, 'x') +
            "...\""},
-  };
-  for (const Case& c : cases) {
-    TestServer server;
-    server.Reply(c.reply);
-    NorvaneEndpoint e = Endpoint(server.URL());
-    Thing thing;
-    sdk::rest::Into target(thing);
-    RequestBody body;
-    if (c.method == "POST") body = nlohmann::ordered_json{{"cluster", "c"}};
-    sdk::rest::Reply reply = e.makeRequest(c.method, "/norvane/logging/x", body, &target);
-    EXPECT_EQ(reply.error.Message(), c.wantError) << c.name;
-    EXPECT_EQ(server.Requests().size(), c.wantAttempts) << c.name;
-    ASSERT_TRUE(reply.response.has_value()) << c.name;
-    EXPECT_EQ(reply.response->StatusCode, c.reply.status) << c.name;
-  }
+  });
 }
 
 TEST_F(ExecutionTest, EachAttemptHasItsOwnRequestID) {

@@ -10,6 +10,7 @@
 #include "sdk/configuration/json_text.h"
 #include "sdk/configuration/paths.h"
 #include "sdk/i18n/i18n.h"
+#include "sdk/i18n/locale_from_environment.h"
 #include "sdk/i18n/tfunc.h"
 #include "sdk/terminal/printable.h"
 
@@ -54,16 +55,6 @@ std::string ProblemText(JSONProblem::Kind kind, const Translate& t) {
   return t("invalid JSON", {});
 }
 
-std::string SystemLocale(const Environment& env) {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    std::string value = env.Getenv(name);
-    if (value.empty()) continue;
-    value = value.substr(0, value.find_first_of(".@"));
-    return value == "C" || value == "POSIX" ? "" : value;
-  }
-  return "";
-}
-
 // How often an update looks again at content that does not parse, and how
 // often it starts over when the file keeps changing under it.
 constexpr std::chrono::milliseconds kForeignWritePoll{20};
@@ -90,7 +81,8 @@ std::string UnreadableFileNotice(const UnreadableFile& file, std::string_view lo
 }
 
 DiskPersistor::Warn WarnTo(const Environment& env, std::function<void(const std::string&)> sink) {
-  return [locale = SystemLocale(env), sink = std::move(sink)](const UnreadableFile& file) {
+  return [locale = i18n::LocaleFromEnvironment([&env](const char* name) { return env.Getenv(name); }),
+          sink = std::move(sink)](const UnreadableFile& file) {
     const std::string text = UnreadableFileNotice(file, locale);
     if (sink) return sink(text);
     std::fputs(text.c_str(), stderr);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <thread>
 
 #include "sdk/configuration/config_data.h"
@@ -657,7 +658,8 @@ TEST_F(RepositoryTest, CustomCFDefaults) {
 // kept in the file. Content that is no JSON object at all is the host's and
 // is left as it is: the load says what is wrong and where, and a refresh
 // writes nothing and goes on with its pair.
-TEST_F(RepositoryTest, HostFilesAndWhatARefreshKeeps) {
+class HostFileTest : public RepositoryTest {
+ protected:
   struct Case {
     const char* name;
     std::string content;
@@ -665,8 +667,56 @@ TEST_F(RepositoryTest, HostFilesAndWhatARefreshKeeps) {
     // What the record reads.
     std::string api, region, sdkVersion, accountName;
   };
+
+  void ExpectHostFiles(std::initializer_list<Case> cases) {
+    for (const auto& c : cases) {
+      std::filesystem::remove_all(dir);
+      warnings.clear();
+      WriteFile(hostPath, c.content);
+      std::vector<std::string> unreadable;
+      auto host = std::make_unique<DiskPersistor>(
+          hostPath, nullptr, [&](const UnreadableFile& f) { unreadable.push_back(UnreadableFileNotice(f)); });
+      host->SetForeignWriteWait(std::chrono::milliseconds(50));
+      auto repo = NewCoreConfigFromPersistor(std::make_unique<DiskPersistor>(cfPath), std::move(host),
+                                             [this](const Error& e) { errors.push_back(e.Message()); });
+      EXPECT_EQ(repo->APIEndpoint(), c.api) << c.name;
+      EXPECT_EQ(repo->CurrentRegion().Name, c.region) << c.name;
+      EXPECT_EQ(repo->SDKVersion(), c.sdkVersion) << c.name;
+      EXPECT_EQ(repo->CurrentAccount().Name, c.accountName) << c.name;
+      EXPECT_EQ(ReadFile(hostPath), c.content) << c.name << ": the load must not touch the file";
+      if (c.problem.empty()) {
+        EXPECT_TRUE(unreadable.empty()) << c.name;
+      } else {
+        EXPECT_THAT(unreadable, ElementsAre("Cannot read " + hostPath + ": " + c.problem +
+                                            ". Going on without its settings; the file is left as it is.\n"))
+            << c.name;
+      }
+
+      // The pair of a refresh.
+      const StoredTokens stored = repo->ReplaceIAMTokens(repo->IAMRefreshToken(), "Bearer t", "r");
+      EXPECT_EQ(stored.written, c.problem.empty()) << c.name;
+      EXPECT_EQ(stored.token, "Bearer t") << c.name;
+      EXPECT_EQ(repo->IAMToken(), "Bearer t") << c.name << ": the command goes on with its pair";
+      if (c.problem.empty()) {
+        json want = json::object();
+        std::optional<json> before = ParseJSON(c.content);
+        if (before && before->is_object()) want = *before;
+        want["IAMToken"] = "Bearer t";
+        want["IAMRefreshToken"] = "r";
+        EXPECT_EQ(Host(), want) << c.name << ": every other member is kept as it was";
+      } else {
+        EXPECT_EQ(ReadFile(hostPath), c.content) << c.name << ": the host's file is not ours to replace";
+      }
+      EXPECT_TRUE(Leftovers().empty()) << c.name;
+      EXPECT_TRUE(warnings.empty()) << c.name;
+    }
+    EXPECT_TRUE(errors.empty());
+  }
+};
+
+TEST_F(HostFileTest, MembersTheRecordDoesNotTakeAreSkippedAndKeptByARefresh) {
   const std::string staging = "https://api.stage.tamsor.example";
-  const Case cases[] = {
+  ExpectHostFiles({
       {"valid",
        R"({"APIEndpoint": "https://api.stage.tamsor.example", "Region": "tm-central", "Account": {"GUID": "g", "Name": "acc"},
            "LoginAt": "2024-05-01T10:00:00+02:00", "IAMRefreshToken": "old-r", "SDKVersion": "0.4.0", "FutureKey": [1, {"a": null}]})",
@@ -688,10 +738,21 @@ TEST_F(RepositoryTest, HostFilesAndWhatARefreshKeeps) {
        R"({"Region": null, "SSLDisabled": null, "HTTPTimeout": null, "Account": null, "PluginRepos": null,
            "APIEndpoint": "https://api.stage.tamsor.example", "IAMToken": null, "SDKVersion": "0.4.0"})",
        "", staging, "", "0.4.0", ""},
+  });
+}
+
+TEST_F(HostFileTest, EmptyBlankOrNullFileReadsAsNoSettingsAndTakesThePair) {
+  ExpectHostFiles({
       {"empty", "", "", "", "", "", ""},
       {"blank", " \n\t", "", "", "", "", ""},
       {"null", "null", "", "", "", "", ""},
-      {"truncated", R"({"Region": "tm-central", "IAMToken": "Bea)", "invalid JSON at line 1, column 42", "", "", "", ""},
+  });
+}
+
+TEST_F(HostFileTest, UnreadableFileIsReportedWhereItBreaksAndLeftToTheHost) {
+  ExpectHostFiles({
+      {"truncated", R"({"Region": "tm-central", "IAMToken": "Bea)", "invalid JSON at line 1, column 42", "",
+       "", "", ""},
       {"second line", "{\n  \"Region\": tm-central\n}", "invalid JSON at line 2, column 14", "", "", "", ""},
       {"array", R"(["Region"])", "not a JSON object at line 1, column 1", "", "", "", ""},
       {"string", R"(  "Region")", "not a JSON object at line 1, column 3", "", "", "", ""},
@@ -700,55 +761,12 @@ TEST_F(RepositoryTest, HostFilesAndWhatARefreshKeeps) {
        "invalid UTF-8 at line 1, column 14", "", "", "", ""},
       {"too deep", "{\"Region\": \"x\", \"k\": " + std::string(600, '[') + std::string(600, ']') + "}",
        "invalid JSON at line 1, column 533", "", "", "", ""},
-      {"trailing garbage", R"({"Region": "x"} trailing)", "more text after the JSON object at line 1, column 17", "", "",
-       "", ""},
-      {"a second object", "{\"Region\": \"x\"}\n{}", "more text after the JSON object at line 2, column 1", "", "", "",
-       ""},
+      {"trailing garbage", R"({"Region": "x"} trailing)",
+       "more text after the JSON object at line 1, column 17", "", "", "", ""},
+      {"a second object", "{\"Region\": \"x\"}\n{}", "more text after the JSON object at line 2, column 1",
+       "", "", "", ""},
       {"binary", std::string("\0\x01\x02\x03", 4), "invalid JSON at line 1, column 1", "", "", "", ""},
-  };
-  for (const auto& c : cases) {
-    std::filesystem::remove_all(dir);
-    warnings.clear();
-    WriteFile(hostPath, c.content);
-    std::vector<std::string> unreadable;
-    auto host = std::make_unique<DiskPersistor>(hostPath, nullptr, [&](const UnreadableFile& f) {
-      unreadable.push_back(UnreadableFileNotice(f));
-    });
-    host->SetForeignWriteWait(std::chrono::milliseconds(50));
-    auto repo = NewCoreConfigFromPersistor(std::make_unique<DiskPersistor>(cfPath), std::move(host),
-                                           [this](const Error& e) { errors.push_back(e.Message()); });
-    EXPECT_EQ(repo->APIEndpoint(), c.api) << c.name;
-    EXPECT_EQ(repo->CurrentRegion().Name, c.region) << c.name;
-    EXPECT_EQ(repo->SDKVersion(), c.sdkVersion) << c.name;
-    EXPECT_EQ(repo->CurrentAccount().Name, c.accountName) << c.name;
-    EXPECT_EQ(ReadFile(hostPath), c.content) << c.name << ": the load must not touch the file";
-    if (c.problem.empty()) {
-      EXPECT_TRUE(unreadable.empty()) << c.name;
-    } else {
-      EXPECT_THAT(unreadable, ElementsAre("Cannot read " + hostPath + ": " + c.problem +
-                                          ". Going on without its settings; the file is left as it is.\n"))
-          << c.name;
-    }
-
-    // The pair of a refresh.
-    const StoredTokens stored = repo->ReplaceIAMTokens(repo->IAMRefreshToken(), "Bearer t", "r");
-    EXPECT_EQ(stored.written, c.problem.empty()) << c.name;
-    EXPECT_EQ(stored.token, "Bearer t") << c.name;
-    EXPECT_EQ(repo->IAMToken(), "Bearer t") << c.name << ": the command goes on with its pair";
-    if (c.problem.empty()) {
-      json want = json::object();
-      std::optional<json> before = ParseJSON(c.content);
-      if (before && before->is_object()) want = *before;
-      want["IAMToken"] = "Bearer t";
-      want["IAMRefreshToken"] = "r";
-      EXPECT_EQ(Host(), want) << c.name << ": every other member is kept as it was";
-    } else {
-      EXPECT_EQ(ReadFile(hostPath), c.content) << c.name << ": the host's file is not ours to replace";
-    }
-    EXPECT_TRUE(Leftovers().empty()) << c.name;
-    EXPECT_TRUE(warnings.empty()) << c.name;
-  }
-  EXPECT_TRUE(errors.empty());
+  });
 }
 
 TEST_F(RepositoryTest, HugeFileIsKeptNotRead) {

@@ -4,22 +4,10 @@
 #include <charconv>
 #include <cstdint>
 
+#include "sdk/format/split.h"
+
 namespace sdk::plugin {
 namespace {
-
-std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t end = text.find(separator, start);
-    if (end == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-}
 
 // A decimal integer with an optional sign, as a strict integer parser reads it.
 std::int64_t IntOrZero(std::string_view text) {
@@ -71,8 +59,8 @@ int ComparePre(const std::string& a, const std::string& b) {
 }  // namespace
 
 int compareVersion(std::string_view left, std::string_view right) {
-  std::vector<std::string_view> l = SplitAt(left, '.');
-  std::vector<std::string_view> r = SplitAt(right, '.');
+  std::vector<std::string_view> l = Split(left, '.');
+  std::vector<std::string_view> r = Split(right, '.');
   std::size_t n = std::max(l.size(), r.size());
   for (std::size_t i = 0; i < n; ++i) {
     std::int64_t a = i < l.size() ? IntOrZero(l[i]) : 0;
@@ -86,21 +74,21 @@ int compareVersion(std::string_view left, std::string_view right) {
 std::optional<Semver> ParseSemver(std::string_view text) {
   Semver v;
   if (std::size_t plus = text.find('+'); plus != std::string_view::npos) {
-    for (std::string_view part : SplitAt(text.substr(plus + 1), '.')) {
+    for (std::string_view part : Split(text.substr(plus + 1), '.')) {
       if (!IsIdentifier(part)) return std::nullopt;
       v.Build.emplace_back(part);
     }
     text = text.substr(0, plus);
   }
   if (std::size_t dash = text.find('-'); dash != std::string_view::npos) {
-    for (std::string_view part : SplitAt(text.substr(dash + 1), '.')) {
+    for (std::string_view part : Split(text.substr(dash + 1), '.')) {
       if (!IsIdentifier(part) || (IsDigits(part) && part.size() > 1 && part.front() == '0'))
         return std::nullopt;
       v.Pre.emplace_back(part);
     }
     text = text.substr(0, dash);
   }
-  std::vector<std::string_view> numbers = SplitAt(text, '.');
+  std::vector<std::string_view> numbers = Split(text, '.');
   if (numbers.size() != 3) return std::nullopt;
   auto major = Number(numbers[0]);
   auto minor = Number(numbers[1]);

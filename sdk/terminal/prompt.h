@@ -1,5 +1,8 @@
 // Questions asked on the terminal, with answers converted into a destination
-// variable whose current value is the default answer.
+// variable whose current value is the default answer. A typed answer is
+// trimmed of surrounding white space, Unicode spaces included (ReadLine,
+// TrimSpace), before it is checked; one typed hidden on a console is taken
+// as typed.
 #pragma once
 
 #include <functional>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <initializer_list>
 #include <sstream>
 
 #include "sdk/terminal/test_support.h"
@@ -45,7 +46,8 @@ PromptOptions ShortAnswers() {
 }
 
 // Each case resolves into a variable of the kind the start value holds.
-TEST_F(PromptTest, AnswersIntoEveryKind) {
+class AnswerKindsTest : public PromptTest {
+ protected:
   struct Case {
     const char* name;
     PromptOptions options;
@@ -54,7 +56,31 @@ TEST_F(PromptTest, AnswersIntoEveryKind) {
     DynamicValue want;
     const char* transcript;  // question, echoed answer and re-ask lines
   };
-  const Case cases[] = {
+
+  void ExpectAnswers(std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      out.str("");
+      UI& ui = WithInput(c.input);
+      DynamicValue value = c.start;
+      Error error = std::visit(
+          [&](auto& v) -> Error {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::monostate>) {
+              return Error::New("no case starts empty");
+            } else {
+              return ui.Prompt("Sure?", c.options).Resolve(&v);
+            }
+          },
+          value);
+      EXPECT_FALSE(error) << error.Message();
+      EXPECT_EQ(value, c.want);
+      EXPECT_EQ(out.str(), c.transcript);
+    }
+  }
+};
+
+TEST_F(AnswerKindsTest, YesNoAnswersIgnoreCaseAndSurroundingSpaces) {
+  ExpectAnswers({
       {"empty keeps false", {}, false, "\n", false, "Sure? [y/N]> \n"},
       {"yes any case", {}, false, "YES\n", true, "Sure? [y/N]> YES\n"},
       {"y", {}, false, "Y\n", true, "Sure? [y/N]> Y\n"},
@@ -70,6 +96,11 @@ TEST_F(PromptTest, AnswersIntoEveryKind) {
        "Sure? [y/N]> maybe\nPlease enter 'y', 'n', 'yes' or 'no'.\nSure? [y/N]> no\n"},
       {"required bool", Required(), false, "\ny\n", true,
        "Sure? [y/n]> \nPlease enter value.\nSure? [y/n]> y\n"},
+  });
+}
+
+TEST_F(AnswerKindsTest, NumbersAreReAskedUntilTheyFitTheirKind) {
+  ExpectAnswers({
       {"int default", {}, 5, "\n", 5, "Sure? (5)> \n"},
       {"int re-asked",
        {},
@@ -109,6 +140,11 @@ TEST_F(PromptTest, AnswersIntoEveryKind) {
        2.25,
        "Sure? (1.5)> abc\nPlease enter a valid floating number.\nSure? (1.5)> 2.25\n"},
       {"float shows its short form", {}, 0.1F, "1e3\n", 1000.0F, "Sure? (0.1)> 1e3\n"},
+  });
+}
+
+TEST_F(AnswerKindsTest, TextIsTrimmedKeepsItsDefaultAndOptionsApply) {
+  ExpectAnswers({
       {"text trimmed", {}, std::string(), "  padded  \n", std::string("padded"), "Sure? ()> padded\n"},
       {"text default kept", {}, std::string("c1"), "\n", std::string("c1"), "Sure? (c1)> \n"},
       {"required text", Required(), std::string("c1"), "\nc2\n", std::string("c2"),
@@ -116,25 +152,7 @@ TEST_F(PromptTest, AnswersIntoEveryKind) {
       {"hidden default", HideDefault(), 5, "6\n", 6, "Sure?> 6\n"},
       {"validation", ShortAnswers(), std::string(), "toolong\nok\n", std::string("ok"),
        "Sure? ()> toolong\nmust be short\nSure? ()> ok\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    out.str("");
-    UI& ui = WithInput(c.input);
-    DynamicValue value = c.start;
-    Error error = std::visit(
-        [&](auto& v) -> Error {
-          if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::monostate>) {
-            return Error::New("no case starts empty");
-          } else {
-            return ui.Prompt("Sure?", c.options).Resolve(&v);
-          }
-        },
-        value);
-    EXPECT_FALSE(error) << error.Message();
-    EXPECT_EQ(value, c.want);
-    EXPECT_EQ(out.str(), c.transcript);
-  }
+  });
 }
 
 TEST_F(PromptTest, ReAskLineIsRedAndPromptMarkCyan) {

@@ -31,4 +31,8 @@ std::string Sanitize(std::string_view text) {
   return out;
 }
 
+std::string TracedKey(std::string_view key) {
+  return key.empty() ? std::string() : std::string(kPrivateDataPlaceholder);
+}
+
 }  // namespace sdk::trace

@@ -1,4 +1,7 @@
-// Hiding credentials in text before it is traced.
+// Hiding credentials in text before it is traced. Request bodies are never
+// traced (sdk::rest::DumpRequestOut writes the head only), so the agent key a
+// body carries cannot reach a trace; where an operation traces the key it was
+// given, it traces TracedKey(key) instead.
 #pragma once
 
 #include <string>
@@ -12,5 +15,8 @@ inline constexpr std::string_view kPrivateDataPlaceholder = "[PRIVATE DATA HIDDE
 // password/token/apikey/passcode form or query parameters, and of JSON
 // string members named after password, token or apikey.
 std::string Sanitize(std::string_view text);
+
+// An agent key as traced: the placeholder when one was given, empty when not.
+std::string TracedKey(std::string_view key);
 
 }  // namespace sdk::trace

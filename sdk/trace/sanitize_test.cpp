@@ -82,5 +82,10 @@ TEST(Sanitize, NoSecretSurvivesADump) {
   EXPECT_NE(clean.find("Content-Type: application/x-www-form-urlencoded"), std::string::npos);
 }
 
+TEST(TracedKey, HidesAGivenKeyAndKeepsAnAbsentOneEmpty) {
+  EXPECT_EQ(TracedKey("ingest-0b8a-secret"), kPrivateDataPlaceholder);
+  EXPECT_EQ(TracedKey(""), "");
+}
+
 }  // namespace
 }  // namespace sdk::trace

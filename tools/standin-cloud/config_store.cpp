@@ -316,7 +316,8 @@ ServiceReply ConfigStore::Create(const std::string& type, const nlohmann::json& 
   });
 }
 
-ServiceReply ConfigStore::Remove(const std::string& type, const nlohmann::json& json) {
+template <class Change>
+ServiceReply ConfigStore::ChangeConfig(const std::string& type, const nlohmann::json& json, Change change) {
   Body body;
   if (auto error = ParseBody(json, &body)) return ServiceReply::Fail(*error);
   if (body.cluster.empty()) return ServiceReply::Fail(MissingField("cluster", false));
@@ -328,62 +329,65 @@ ServiceReply ConfigStore::Remove(const std::string& type, const nlohmann::json& 
     auto& configs = it->second.Of(type);
     auto config = FindInstance(configs, body.instance);
     if (config == configs.end()) return ServiceReply::Fail(ConfigNotFound(kind, body.cluster, body.instance));
-    std::string name = config->instanceName;
-    configs.erase(config);
-    return ServiceReply::Ok(
-        200, ordered_json{{"message", "The " + kind.product + " " + kind.word +
-                                          " configuration for the instance " + Quoted(name) +
-                                          " was removed from the cluster " + Quoted(body.cluster) + "."},
-                          {"level", "info"}});
+    return change(body, kind, configs, config);
   });
 }
 
+ServiceReply ConfigStore::Remove(const std::string& type, const nlohmann::json& json) {
+  return ChangeConfig(
+      type, json,
+      [](const Body& body, const Kind& kind, std::vector<Config>& configs,
+         std::vector<Config>::iterator config) {
+        std::string name = config->instanceName;
+        configs.erase(config);
+        return ServiceReply::Ok(
+            200, ordered_json{{"message", "The " + kind.product + " " + kind.word +
+                                              " configuration for the instance " + Quoted(name) +
+                                              " was removed from the cluster " + Quoted(body.cluster) + "."},
+                              {"level", "info"}});
+      });
+}
+
 ServiceReply ConfigStore::Modify(const std::string& type, const nlohmann::json& json, const Caller& caller) {
-  Body body;
-  if (auto error = ParseBody(json, &body)) return ServiceReply::Fail(*error);
-  if (body.cluster.empty()) return ServiceReply::Fail(MissingField("cluster", false));
-  if (body.instance.empty()) return ServiceReply::Fail(MissingField("instance", false));
-  return Mutate([&](Clusters& clusters) {
-    auto it = clusters.find(body.cluster);
-    if (it == clusters.end()) return ServiceReply::Fail(ClusterNotFound(body.cluster));
-    Kind kind = KindOf(type);
-    auto& configs = it->second.Of(type);
-    auto config = FindInstance(configs, body.instance);
-    if (config == configs.end()) return ServiceReply::Fail(ConfigNotFound(kind, body.cluster, body.instance));
-    const std::string what = "The " + kind.word + " configuration for the instance " +
-                             Quoted(config->instanceName) + " on the cluster " + Quoted(body.cluster);
+  return ChangeConfig(
+      type, json,
+      [&](const Body& body, const Kind& kind, std::vector<Config>& configs,
+          std::vector<Config>::iterator config) {
+        const std::string what = "The " + kind.word + " configuration for the instance " +
+                                 Quoted(config->instanceName) + " on the cluster " + Quoted(body.cluster);
 
-    // A body with neither a new instance nor a key switches the endpoint.
-    if (body.newInstance.empty() && body.ingestionKey.empty()) {
-      if (config->privateEndpoint == body.privateEndpoint) {
-        return ServiceReply::Fail(
-            NoChange(what + " already uses the " + EndpointWord(body.privateEndpoint) + " endpoint."));
-      }
-      config->privateEndpoint = body.privateEndpoint;
-      return ServiceReply::Ok(200, ObsConfigJson(*config));
-    }
+        // A body with neither a new instance nor a key switches the endpoint.
+        if (body.newInstance.empty() && body.ingestionKey.empty()) {
+          if (config->privateEndpoint == body.privateEndpoint) {
+            return ServiceReply::Fail(
+                NoChange(what + " already uses the " + EndpointWord(body.privateEndpoint) + " endpoint."));
+          }
+          config->privateEndpoint = body.privateEndpoint;
+          return ServiceReply::Ok(200, ObsConfigJson(*config));
+        }
 
-    bool changed = false;
-    if (!body.newInstance.empty() && body.newInstance != config->instanceName &&
-        body.newInstance != config->instanceId) {
-      if (FindInstance(configs, body.newInstance) != configs.end()) {
-        return ServiceReply::Fail(ConfigExists(kind, body.cluster, body.newInstance));
-      }
-      *config = NewConfig(type, body.newInstance, body.ingestionKey, config->privateEndpoint, false, caller);
-      changed = true;
-    } else if (!body.ingestionKey.empty()) {
-      std::string fingerprint = KeyFingerprint(body.ingestionKey, config->instanceId);
-      if (fingerprint != config->keyFingerprint) {
-        config->keyFingerprint = fingerprint;
-        config->agentKey = fingerprint.substr(0, 16);
-        changed = true;
-      }
-    }
-    if (!changed) {
-      return ServiceReply::Fail(NoChange(what + " already uses this instance and " + kind.keyName + "."));
-    }
-    return ServiceReply::Ok(200, ObsConfigJson(*config));
-  });
+        bool changed = false;
+        if (!body.newInstance.empty() && body.newInstance != config->instanceName &&
+            body.newInstance != config->instanceId) {
+          if (FindInstance(configs, body.newInstance) != configs.end()) {
+            return ServiceReply::Fail(ConfigExists(kind, body.cluster, body.newInstance));
+          }
+          *config =
+              NewConfig(type, body.newInstance, body.ingestionKey, config->privateEndpoint, false, caller);
+          changed = true;
+        } else if (!body.ingestionKey.empty()) {
+          std::string fingerprint = KeyFingerprint(body.ingestionKey, config->instanceId);
+          if (fingerprint != config->keyFingerprint) {
+            config->keyFingerprint = fingerprint;
+            config->agentKey = fingerprint.substr(0, 16);
+            changed = true;
+          }
+        }
+        if (!changed) {
+          return ServiceReply::Fail(NoChange(what + " already uses this instance and " + kind.keyName + "."));
+        }
+        return ServiceReply::Ok(200, ObsConfigJson(*config));
+      });
 }
 
 ServiceReply ConfigStore::Discover(const std::string& type, const nlohmann::json& json,

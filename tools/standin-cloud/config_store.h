@@ -77,6 +77,10 @@ class ConfigStore {
   // success and the state file (if any) was written.
   template <class Change>
   ServiceReply Mutate(Change change);
+  // Mutate for one configuration that exists: the body names its cluster and
+  // instance. change(body, kind, configs, config) makes the change.
+  template <class Change>
+  ServiceReply ChangeConfig(const std::string& type, const nlohmann::json& json, Change change);
   std::string Save(const Clusters& clusters) const;
 
   std::string statePath_;

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "tools/standin-cloud/base64.h"
+#include "tools/common/base64.h"
 #include "tools/standin-cloud/crypto.h"
 
 namespace tools::standin {
@@ -46,7 +46,7 @@ Identity IdentityFor(const std::string& userName) {
 bool IdentityProvider::ClientAccepted(const std::string& authorization, std::string* clientId) const {
   static constexpr std::string_view kPrefix = "Basic ";
   if (authorization.rfind(kPrefix, 0) != 0) return false;
-  auto decoded = Base64Decode(std::string_view(authorization).substr(kPrefix.size()));
+  auto decoded = common::Base64Decode(std::string_view(authorization).substr(kPrefix.size()));
   if (!decoded) return false;
   std::size_t colon = decoded->find(':');
   if (colon == std::string::npos || colon == 0) return false;
@@ -137,7 +137,7 @@ TokenReply IdentityProvider::Issue(const std::string& user, const std::string& g
       {"scope", "openid"},
       {"client_id", clientId},
   };
-  std::string refreshToken = Base64UrlEncode(RandomBytes(32));
+  std::string refreshToken = common::Base64UrlEncode(RandomBytes(32));
   {
     std::lock_guard<std::mutex> lock(mutex_);
     // Forget grants long past their end; a recently expired one still gets

@@ -17,7 +17,7 @@
 #include <thread>
 #include <tuple>
 
-#include "tools/standin-cloud/base64.h"
+#include "tools/common/base64.h"
 
 namespace tools::standin {
 namespace {
@@ -28,7 +28,7 @@ constexpr std::int64_t kStart = 1'700'000'000;
 
 json Claims(const std::string& token) {
   std::size_t dot1 = token.find('.'), dot2 = token.rfind('.');
-  auto payload = Base64UrlDecode(token.substr(dot1 + 1, dot2 - dot1 - 1));
+  auto payload = common::Base64UrlDecode(token.substr(dot1 + 1, dot2 - dot1 - 1));
   return payload ? json::parse(*payload) : json();
 }
 

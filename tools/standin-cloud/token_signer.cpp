@@ -1,14 +1,15 @@
 #include "tools/standin-cloud/token_signer.h"
 
-#include "tools/standin-cloud/base64.h"
+#include "tools/common/base64.h"
 #include "tools/standin-cloud/crypto.h"
 
 namespace tools::standin {
 
 std::string TokenSigner::Sign(const nlohmann::ordered_json& claims) const {
   nlohmann::ordered_json header = {{"alg", "HS256"}, {"typ", "JWT"}, {"kid", "standin"}};
-  std::string signingInput = Base64UrlEncode(header.dump()) + "." + Base64UrlEncode(claims.dump());
-  return signingInput + "." + Base64UrlEncode(HmacSha256(key_, signingInput));
+  std::string signingInput =
+      common::Base64UrlEncode(header.dump()) + "." + common::Base64UrlEncode(claims.dump());
+  return signingInput + "." + common::Base64UrlEncode(HmacSha256(key_, signingInput));
 }
 
 TokenSigner::Verified TokenSigner::Verify(std::string_view token, std::int64_t now) const {
@@ -18,9 +19,9 @@ TokenSigner::Verified TokenSigner::Verify(std::string_view token, std::int64_t n
   if (second == std::string_view::npos || token.find('.', second + 1) != std::string_view::npos)
     return result;
 
-  auto header = Base64UrlDecode(token.substr(0, first));
-  auto payload = Base64UrlDecode(token.substr(first + 1, second - first - 1));
-  auto signature = Base64UrlDecode(token.substr(second + 1));
+  auto header = common::Base64UrlDecode(token.substr(0, first));
+  auto payload = common::Base64UrlDecode(token.substr(first + 1, second - first - 1));
+  auto signature = common::Base64UrlDecode(token.substr(second + 1));
   if (!header || !payload || !signature) return result;
   nlohmann::json headerJson = nlohmann::json::parse(*header, nullptr, false);
   nlohmann::json claims = nlohmann::json::parse(*payload, nullptr, false);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/standin-cloud/base64.h"
+#include "tools/common/base64.h"
 
 namespace tools::standin {
 namespace {
@@ -24,7 +24,7 @@ TEST(TokenSigner, AcceptsItsOwnTokenUpToTheExpirySecond) {
 
 TEST(TokenSigner, HeaderNamesHs256) {
   std::string token = TokenSigner("k").Sign(Claims(1));
-  auto header = Base64UrlDecode(token.substr(0, token.find('.')));
+  auto header = common::Base64UrlDecode(token.substr(0, token.find('.')));
   ASSERT_TRUE(header);
   EXPECT_EQ(nlohmann::json::parse(*header)["alg"], "HS256");
 }
@@ -36,8 +36,8 @@ TEST(TokenSigner, RejectsForgedAndMalformedTokens) {
   std::string header = token.substr(0, dot1);
   std::string signature = token.substr(dot2 + 1);
 
-  std::string otherPayload = Base64UrlEncode(nlohmann::json(Claims(999999)).dump());
-  std::string noneHeader = Base64UrlEncode(R"({"alg":"none","typ":"JWT"})");
+  std::string otherPayload = common::Base64UrlEncode(nlohmann::json(Claims(999999)).dump());
+  std::string noneHeader = common::Base64UrlEncode(R"({"alg":"none","typ":"JWT"})");
   std::string noExp = TokenSigner("key-1").Sign({{"sub", "x"}});
   struct Case {
     std::string name, token;
@@ -49,7 +49,8 @@ TEST(TokenSigner, RejectsForgedAndMalformedTokens) {
       {"two parts", token.substr(0, dot2), Failure::kMalformed},
       {"four parts", token + ".x", Failure::kMalformed},
       {"not base64", "a*b.c.d", Failure::kMalformed},
-      {"not JSON", Base64UrlEncode("x") + "." + Base64UrlEncode("y") + ".", Failure::kMalformed},
+      {"not JSON", common::Base64UrlEncode("x") + "." + common::Base64UrlEncode("y") + ".",
+       Failure::kMalformed},
       {"no exp", noExp, Failure::kMalformed},
       {"empty", "", Failure::kMalformed},
   };

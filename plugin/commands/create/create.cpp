@@ -1,6 +1,7 @@
 #include "plugin/commands/action_support.h"
 #include "plugin/commands/actions.h"
 #include "plugin/i18n/i18n.h"
+#include "sdk/trace/sanitize.h"
 #include "sdk/trace/trace.h"
 
 namespace plugin::commands::actions {
@@ -17,8 +18,9 @@ sdk::Error Create(cli::Context& context) {
   bool privateEndpoint = context.Bool("private-endpoint");
   std::string host = context.String("host");
 
-  trace.Printf("serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s privateEndpoint=%s \n", action.serviceType,
-               *cluster, TracedKey(key), *instance, privateEndpoint ? "true" : "false");
+  trace.Printf("serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s privateEndpoint=%s \n",
+               action.serviceType, *cluster, sdk::trace::TracedKey(key), *instance,
+               privateEndpoint ? "true" : "false");
   action.ui.Say(plugin::i18n::T("Creating configuration..."));
   trace.Print(host);
 

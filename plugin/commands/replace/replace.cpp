@@ -1,6 +1,7 @@
 #include "plugin/commands/action_support.h"
 #include "plugin/commands/actions.h"
 #include "plugin/commands/confirm.h"
+#include "sdk/trace/sanitize.h"
 #include "sdk/trace/trace.h"
 
 namespace plugin::commands::actions {
@@ -42,8 +43,8 @@ sdk::Error Replace(cli::Context& context) {
   if (!force) {
     if (sdk::Error err = ConfirmOperation(context, ReplaceQuestion(*cluster, *instance, newInstance, key))) return err;
   }
-  trace.Printf("serviceType=%s, cluster=%s instance=%s new_instance=%s ingestionKey=%s \n", action.serviceType,
-               *cluster, *instance, newInstance, TracedKey(key));
+  trace.Printf("serviceType=%s, cluster=%s instance=%s new_instance=%s ingestionKey=%s \n",
+               action.serviceType, *cluster, *instance, newInstance, sdk::trace::TracedKey(key));
 
   resources::NorvaneEndpoint endpoint = Endpoint(context);
   if (sdk::Error err = endpoint.ReplaceConfig(action.serviceType, *cluster, *instance, newInstance, key)) return err;

@@ -1,8 +1,8 @@
-#include "tools/standin-cloud/base64.h"
+#include "tools/common/base64.h"
 
 #include <gtest/gtest.h>
 
-namespace tools::standin {
+namespace tools::common {
 namespace {
 
 // RFC 4648 vectors; the URL form drops the padding.
@@ -34,4 +34,4 @@ TEST(Base64, StandardDecodeNeedsWholeGroups) {
 }
 
 }  // namespace
-}  // namespace tools::standin
+}  // namespace tools::common

@@ -1,4 +1,4 @@
-#include "plugin/i18n/locale_from_environment.h"
+#include "sdk/i18n/locale_from_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace plugin::i18n {
+namespace sdk::i18n {
 namespace {
 
 // Sets the three locale variables for one case and restores them afterwards.
@@ -36,7 +36,7 @@ class LocaleEnvironment : public ::testing::Test {
   std::vector<std::optional<std::string>> saved_;
 };
 
-TEST_F(LocaleEnvironment, SystemDetectorReadsThePosixLocaleVariablesInOrder) {
+TEST_F(LocaleEnvironment, ReadsThePosixLocaleVariablesInOrder) {
   using V = std::optional<std::string>;
   struct Case {
     V lcAll, lcMessages, lang;
@@ -56,15 +56,14 @@ TEST_F(LocaleEnvironment, SystemDetectorReadsThePosixLocaleVariablesInOrder) {
       {{}, {}, "POSIX", "", ""},
       {"C", {}, "de_DE", "", ""},  // LC_ALL overrides everything, even with C
   };
-  SystemLocaleDetector detector;
   for (const Case& c : cases) {
     Set("LC_ALL", c.lcAll);
     Set("LC_MESSAGES", c.lcMessages);
     Set("LANG", c.lang);
-    EXPECT_EQ(detector.DetectLocale(), c.locale) << c.lang.value_or("-");
-    EXPECT_EQ(detector.DetectLanguage(), c.language) << c.lang.value_or("-");
+    EXPECT_EQ(LocaleFromEnvironment(), c.locale) << c.lang.value_or("-");
+    EXPECT_EQ(LanguageOfLocale(LocaleFromEnvironment()), c.language) << c.lang.value_or("-");
   }
 }
 
 }  // namespace
-}  // namespace plugin::i18n
+}  // namespace sdk::i18n

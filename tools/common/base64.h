@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tools::standin {
+namespace tools::common {
 
 std::string Base64UrlEncode(std::string_view bytes);
 // Accepts the URL alphabet with or without padding; nullopt on a stray character.
@@ -14,4 +14,4 @@ std::optional<std::string> Base64UrlDecode(std::string_view text);
 // Standard alphabet; padding required as in a Basic header.
 std::optional<std::string> Base64Decode(std::string_view text);
 
-}  // namespace tools::standin
+}  // namespace tools::common

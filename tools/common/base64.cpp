@@ -1,9 +1,9 @@
-#include "tools/standin-cloud/base64.h"
+#include "tools/common/base64.h"
 
 #include <array>
 #include <cstdint>
 
-namespace tools::standin {
+namespace tools::common {
 namespace {
 
 constexpr std::string_view kUrlAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -72,4 +72,4 @@ std::optional<std::string> Base64Decode(std::string_view text) {
   return DecodeSymbols(text, table);
 }
 
-}  // namespace tools::standin
+}  // namespace tools::common
