@@ -54,7 +54,7 @@ void Render(benchmark::State& state, std::ostream& out) {
   std::vector<std::vector<std::string_view>> views;
   for (const auto& row : rows) views.emplace_back(row.begin(), row.end());
   for (auto _ : state) {
-    sdk::terminal::PrintableTable table(out, kHeaders);
+    sdk::terminal::Table table(out, kHeaders);
     for (const auto& row : views) table.Add(row);
     table.Print();
   }

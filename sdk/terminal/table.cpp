@@ -8,10 +8,14 @@
 
 namespace sdk::terminal {
 
-PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> headers)
-    : writer_(writer), headers_(std::move(headers)), maxSizes_(headers_.size(), 0) {}
+Table::Table(std::ostream& writer, std::vector<std::string> headers)
+    : writer_(writer), headers_(std::move(headers)) {
+  // Colour sequences take no room: a header is as wide coloured as plain.
+  for (const std::string& header : headers_) headerWidths_.push_back(DisplayWidth(header));
+  maxSizes_ = headerWidths_;
+}
 
-void PrintableTable::Add(std::span<const std::string_view> cells) {
+void Table::Add(std::span<const std::string_view> cells) {
   if (std::none_of(cells.begin(), cells.end(),
                    [](std::string_view c) { return c.find('\n') != std::string_view::npos; })) {
     store(cells);
@@ -37,7 +41,7 @@ void PrintableTable::Add(std::span<const std::string_view> cells) {
   }
 }
 
-void PrintableTable::store(std::span<const std::string_view> cells) {
+void Table::store(std::span<const std::string_view> cells) {
   std::size_t bytes = sizeof(std::uint32_t) + cells.size() * sizeof(CellSize);
   for (std::string_view c : cells) bytes += c.size();
   if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < bytes) {
@@ -60,15 +64,11 @@ void PrintableTable::store(std::span<const std::string_view> cells) {
   rows_.push_back(block.data() + start);
 }
 
-void PrintableTable::Print() {
-  for (std::size_t i = 0; i < headers_.size(); ++i) maxSizes_[i] = std::max(maxSizes_[i], DisplayWidth(headers_[i]));
+void Table::Print() {
   // Lines are written in batches: one write per line made long tables slow.
   std::string out;
   if (!headerPrinted_) {
-    for (std::size_t i = 0; i < headers_.size(); ++i) {
-      const std::string header = HeaderColor(headers_[i]);
-      cell(out, i, header, DisplayWidth(header));
-    }
+    for (std::size_t i = 0; i < headers_.size(); ++i) cell(out, i, HeaderColor(headers_[i]), headerWidths_[i]);
     out += '\n';
     headerPrinted_ = true;
   }
@@ -101,7 +101,7 @@ void PrintableTable::Print() {
   blocks_.clear();
 }
 
-void PrintableTable::cell(std::string& out, std::size_t column, std::string_view text, std::size_t width) const {
+void Table::cell(std::string& out, std::size_t column, std::string_view text, std::size_t width) const {
   out += text;
   if (column + 1 < headers_.size() && width < maxSizes_[column]) out.append(maxSizes_[column] - width, ' ');
   out += "   ";

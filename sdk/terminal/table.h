@@ -12,27 +12,19 @@
 
 namespace sdk::terminal {
 
-class Table {
- public:
-  virtual ~Table() = default;
-  // Adds one row; a cell holding line feeds spreads over several rows. The
-  // cells are copied: the caller's texts may go once Add returns.
-  virtual void Add(std::span<const std::string_view> cells) = 0;
-  void Add(std::initializer_list<std::string_view> cells) { Add(std::span(cells.begin(), cells.size())); }
-  // Writes the header (on the first call only) and the rows added since.
-  virtual void Print() = 0;
-};
-
 // Column widths only grow, so a table printed twice stays aligned with what
 // it printed before. Every cell is followed by three spaces; the last column
 // is not filled.
-class PrintableTable final : public Table {
+class Table {
  public:
-  PrintableTable(std::ostream& writer, std::vector<std::string> headers);
+  Table(std::ostream& writer, std::vector<std::string> headers);
 
-  using Table::Add;
-  void Add(std::span<const std::string_view> cells) override;
-  void Print() override;
+  // Adds one row; a cell holding line feeds spreads over several rows. The
+  // cells are copied: the caller's texts may go once Add returns.
+  void Add(std::span<const std::string_view> cells);
+  void Add(std::initializer_list<std::string_view> cells) { Add(std::span(cells.begin(), cells.size())); }
+  // Writes the header (on the first call only) and the rows added since.
+  void Print();
 
  private:
   // A row as held until it is printed: the number of cells, each cell's size
@@ -52,7 +44,9 @@ class PrintableTable final : public Table {
   std::ostream& writer_;
   std::vector<std::string> headers_;
   bool headerPrinted_ = false;
+  // The widest cell of each column so far, headers included.
   std::vector<std::size_t> maxSizes_;
+  std::vector<std::size_t> headerWidths_;
   std::vector<std::string> blocks_;
   std::vector<const char*> rows_;
 };

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "sdk/terminal/test_support.h"
 #include "sdk/terminal/width.h"
@@ -42,67 +45,63 @@ TEST(StripColors, RemovesEverySequence) {
   EXPECT_EQ(StripColors("\x1b[32;1mOK\x1b[0m and \x1b[1mbold\x1b[0m"), "OK and bold");
 }
 
-class PrintableTableTest : public ::testing::Test {
- protected:
+// Each case: the headers, the rows added, and the text of one Print.
+TEST(Table, PrintsAlignedRows) {
+  struct Case {
+    const char* name;
+    bool colours;
+    std::vector<std::string> headers;
+    std::vector<std::vector<std::string_view>> rows;
+    std::string want;
+  };
+  const Case cases[] = {
+      // "a" filled to the width of "ccc", then three spaces; "d" is in the last column.
+      {"fills all but the last column", false, {"a", "bbbbbbbbbbb"}, {{"ccc", "d"}},
+       "a     bbbbbbbbbbb   \n"
+       "ccc   d   \n"},
+      {"coloured cells align on their visible text", false, {"Name", "State"},
+       {{"x", "\x1b[32;1mready\x1b[0m"}, {"\x1b[36;1mlonger\x1b[0m", "-"}},
+       "Name     State   \n"
+       "x        \x1b[32;1mready\x1b[0m   \n"
+       "\x1b[36;1mlonger\x1b[0m   -   \n"},
+      {"headers and first cells coloured when colours are on", true, {"K", "V"}, {{"key", "value"}},
+       "\x1b[1mK\x1b[0m     \x1b[1mV\x1b[0m   \n"
+       "\x1b[36;1mkey\x1b[0m   value   \n"},
+      {"multi-line cells become rows", false, {"A", "B", "C"}, {{"one\ntwo", "x", "p\nq\nr"}},
+       "A     B   C   \n"
+       "one   x   p   \n"
+       "two       q   \n"
+       "          r   \n"},
+      {"empty headers give a line of spaces", false, {"", ""}, {{"Cluster:", "c1"}, {"Key:", "v"}},
+       std::string(8 + 3 + 3, ' ') +
+           "\n"
+           "Cluster:   c1   \n"
+           "Key:       v   \n"},
+      // Three wide characters: six columns.
+      {"wide characters take two columns", false, {"Name", "X"},
+       {{"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "1"}, {"ab", "2"}},
+       "Name     X   \n"
+       "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e   1   \n"
+       "ab       2   \n"},
+      {"short rows print only their cells", false, {"A", "B", "C"}, {{"x"}, {"y", "z", "w", "extra"}},
+       "A   B   C   \n"
+       "x   \n"
+       "y   z   w   extra   \n"},
+  };
+  for (const Case& c : cases) {
+    ScopedColors colours(c.colours);
+    std::ostringstream out;
+    Table table(out, c.headers);
+    for (const auto& row : c.rows) table.Add(row);
+    table.Print();
+    EXPECT_EQ(out.str(), c.want) << c.name;
+  }
+}
+
+TEST(Table, SecondPrintKeepsWidthsAndSkipsTheHeader) {
+  ScopedColors colours(false);
   std::ostringstream out;
-  ScopedColors colors{false};
-};
-
-TEST_F(PrintableTableTest, FillsAllButTheLastColumnAndEndsEveryCellWithThreeSpaces) {
-  PrintableTable table(out, {"a", "bbbbbbbbbbb"});
-  table.Add({"ccc", "d"});
-  table.Print();
-  // "a" filled to the width of "ccc", then three spaces; "d" is in the last column.
-  EXPECT_EQ(out.str(),
-            "a     bbbbbbbbbbb   \n"
-            "ccc   d   \n");
-}
-
-TEST_F(PrintableTableTest, ColouredCellsAlignOnVisibleText) {
-  PrintableTable table(out, {"Name", "State"});
-  table.Add({"x", "\x1b[32;1mready\x1b[0m"});
-  table.Add({"\x1b[36;1mlonger\x1b[0m", "-"});
-  table.Print();
-  EXPECT_EQ(out.str(),
-            "Name     State   \n"
-            "x        \x1b[32;1mready\x1b[0m   \n"
-            "\x1b[36;1mlonger\x1b[0m   -   \n");
-}
-
-TEST_F(PrintableTableTest, ColoursHeadersAndFirstCellsWhenOn) {
-  ScopedColors on(true);
-  PrintableTable table(out, {"K", "V"});
-  table.Add({"key", "value"});
-  table.Print();
-  EXPECT_EQ(out.str(),
-            "\x1b[1mK\x1b[0m     \x1b[1mV\x1b[0m   \n"
-            "\x1b[36;1mkey\x1b[0m   value   \n");
-}
-
-TEST_F(PrintableTableTest, MultiLineCellsBecomeRows) {
-  PrintableTable table(out, {"A", "B", "C"});
-  table.Add({"one\ntwo", "x", "p\nq\nr"});
-  table.Print();
-  EXPECT_EQ(out.str(),
-            "A     B   C   \n"
-            "one   x   p   \n"
-            "two       q   \n"
-            "          r   \n");
-}
-
-TEST_F(PrintableTableTest, EmptyHeadersGiveALineOfSpaces) {
-  PrintableTable table(out, {"", ""});
-  table.Add({"Cluster:", "c1"});
-  table.Add({"Key:", "v"});
-  table.Print();
-  EXPECT_EQ(out.str(), std::string(8 + 3 + 3, ' ') +
-                           "\n"
-                           "Cluster:   c1   \n"
-                           "Key:       v   \n");
-}
-
-TEST_F(PrintableTableTest, SecondPrintKeepsWidthsAndSkipsTheHeader) {
-  PrintableTable table(out, {"ID", "Name"});
+  Table table(out, {"ID", "Name"});
   table.Add({"1234567", "a"});
   table.Print();
   out.str("");
@@ -112,28 +111,6 @@ TEST_F(PrintableTableTest, SecondPrintKeepsWidthsAndSkipsTheHeader) {
   out.str("");
   table.Print();  // nothing pending: nothing written
   EXPECT_EQ(out.str(), "");
-}
-
-TEST_F(PrintableTableTest, WideCharactersTakeTwoColumns) {
-  PrintableTable table(out, {"Name", "X"});
-  table.Add({"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "1"});  // three wide characters: six columns
-  table.Add({"ab", "2"});
-  table.Print();
-  EXPECT_EQ(out.str(),
-            "Name     X   \n"
-            "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e   1   \n"
-            "ab       2   \n");
-}
-
-TEST_F(PrintableTableTest, ShortRowsPrintOnlyTheirCells) {
-  PrintableTable table(out, {"A", "B", "C"});
-  table.Add({"x"});
-  table.Add({"y", "z", "w", "extra"});
-  table.Print();
-  EXPECT_EQ(out.str(),
-            "A   B   C   \n"
-            "x   \n"
-            "y   z   w   extra   \n");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class terminalUI final : public UI {
 
   void Ok() override { WriteOut(SuccessColor(i18n::T("OK")) + "\n"); }
   std::unique_ptr<Table> MakeTable(std::vector<std::string> headers) override {
-    return std::make_unique<PrintableTable>(out_, std::move(headers));
+    return std::make_unique<Table>(out_, std::move(headers));
   }
   std::ostream& Writer() override { return out_; }
 
