@@ -2,9 +2,9 @@
 
 #include "plugin/commands/action_support.h"
 #include "plugin/commands/actions.h"
-#include "plugin/commands/list/config_json.h"
-#include "plugin/commands/list/config_view.h"
 #include "plugin/commands/output_format.h"
+#include "plugin/commands/shared/config_json.h"
+#include "plugin/commands/shared/config_view.h"
 #include "plugin/i18n/i18n.h"
 #include "sdk/trace/trace.h"
 

@@ -1,4 +1,4 @@
-#include "plugin/commands/list/config_json.h"
+#include "plugin/commands/shared/config_json.h"
 
 #include <string_view>
 

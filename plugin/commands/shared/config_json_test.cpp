@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "plugin/commands/list/config_json.h"
+#include "plugin/commands/shared/config_json.h"
 
 namespace plugin::commands {
 namespace {

@@ -1,4 +1,4 @@
-#include "plugin/commands/list/config_view.h"
+#include "plugin/commands/shared/config_view.h"
 
 #include <array>
 #include <string>
