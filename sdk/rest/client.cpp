@@ -1,5 +1,6 @@
 #include "sdk/rest/client.h"
 
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -12,12 +13,9 @@ namespace {
 // The Content-Length of a response, when it is a plain decimal number.
 std::optional<std::size_t> ContentLength(const Header& header) {
   const std::string text = header.Get("Content-Length");
-  if (text.empty() || text.size() > 18) return std::nullopt;
   std::size_t length = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    length = length * 10 + static_cast<std::size_t>(c - '0');
-  }
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return length;
 }
 
@@ -26,25 +24,22 @@ constexpr std::string_view kBlanks = " \t\r\n";
 Error TooLarge(std::size_t limit) { return Errorf("response body exceeds the limit of %d bytes", limit); }
 
 // Routes the body of the final response: an error body is read whole (up to
-// the cap), a success body to the sink or up to the end of its first JSON
-// value, or not at all. A list the result reads as it arrives gets each
+// the cap), a success body up to the end of its first JSON value, or not at
+// all. A list the result reads as it arrives gets each
 // element as soon as it is whole, and the text read is let go of.
 class BodyHandler final : public ResponseHandler {
  public:
-  BodyHandler(JSONTarget* result, Writer* sink, std::size_t limit)
-      : result_(result), sink_(sink), limit_(limit) {}
+  BodyHandler(JSONTarget* result, std::size_t limit) : result_(result), limit_(limit) {}
 
   void OnResponse(const Response& response) override {
     if (response.StatusCode < 200 || response.StatusCode > 299) {
       mode_ = Mode::kErrorBody;
-    } else if (sink_ != nullptr) {
-      mode_ = Mode::kSink;
     } else if (result_ != nullptr) {
       mode_ = Mode::kFirstValue;
     } else {
       mode_ = Mode::kNone;
     }
-    if (mode_ != Mode::kErrorBody && mode_ != Mode::kFirstValue) return;
+    if (mode_ == Mode::kNone) return;
     const std::optional<std::size_t> length = ContentLength(response.Header);
     if (length && *length > limit_) {
       // Announced beyond the cap: nothing of it is read.
@@ -65,12 +60,6 @@ class BodyHandler final : public ResponseHandler {
     if (tooLarge_) return false;
     switch (mode_) {
       case Mode::kNone:
-        return true;
-      case Mode::kSink:
-        if (Error err = sink_->Write(chunk)) {
-          error_ = err;
-          return false;
-        }
         return true;
       case Mode::kErrorBody:
         return Append(chunk);
@@ -116,7 +105,7 @@ class BodyHandler final : public ResponseHandler {
   const std::string& start() const { return start_; }
 
  private:
-  enum class Mode { kNone, kSink, kErrorBody, kFirstValue };
+  enum class Mode { kNone, kErrorBody, kFirstValue };
 
   // Hands each element that arrived whole to the list while the text is a
   // list of objects the fast reader takes, then lets go of the text read:
@@ -157,7 +146,6 @@ class BodyHandler final : public ResponseHandler {
   }
 
   JSONTarget* result_;
-  Writer* sink_;
   std::size_t limit_;
   Mode mode_ = Mode::kNone;
   std::string body_;
@@ -186,14 +174,6 @@ std::string ErrorResponse::Detailed() const {
 }
 
 Reply Client::Do(const Request& request, JSONTarget* result, JSONTarget* errorTarget) const {
-  return Send(request, result, nullptr, errorTarget);
-}
-
-Reply Client::Do(const Request& request, Writer& sink, JSONTarget* errorTarget) const {
-  return Send(request, nullptr, &sink, errorTarget);
-}
-
-Reply Client::Send(const Request& request, JSONTarget* result, Writer* sink, JSONTarget* errorTarget) const {
   auto built = request.Build();
   if (!built.ok()) return Reply{std::nullopt, built.error()};
   HTTPRequest& http = built.value();
@@ -206,7 +186,7 @@ Reply Client::Send(const Request& request, JSONTarget* result, Writer* sink, JSO
 
   std::shared_ptr<RoundTripper> sender = HTTPClient;
   if (!sender) sender = DefaultHTTPClient();
-  BodyHandler handler(result, sink, MaxBodyBytes);
+  BodyHandler handler(result, MaxBodyBytes);
   Reply reply = sender->Send(http, handler);
   if (http.BodyStream) CloseIfCloser(*http.BodyStream);
   if (reply.error || !reply.response) return reply;
@@ -222,7 +202,7 @@ Reply Client::Send(const Request& request, JSONTarget* result, Writer* sink, JSO
     reply.error = Error::Make<ErrorResponse>(status, body);
     return reply;
   }
-  if (sink != nullptr || result == nullptr) {
+  if (result == nullptr) {
     reply.error = handler.error();
     return reply;
   }

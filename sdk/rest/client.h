@@ -87,11 +87,6 @@ class Client {
   // The reply's response (when one arrived) and the error. Both targets may
   // be null.
   Reply Do(const Request& request, JSONTarget* result, JSONTarget* errorTarget) const;
-  // A 2xx body is copied into sink unchanged (not capped: the sink decides).
-  Reply Do(const Request& request, Writer& sink, JSONTarget* errorTarget) const;
-
- private:
-  Reply Send(const Request& request, JSONTarget* result, Writer* sink, JSONTarget* errorTarget) const;
 };
 
 // A Client over the default HTTP client with no default headers.

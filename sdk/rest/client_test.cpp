@@ -312,19 +312,15 @@ TEST(ClientDo, DecodesIntoTargets) {
   EXPECT_EQ(whole.name, "teapot");
 }
 
-TEST(ClientDo, ListTargetAndByteSink) {
+TEST(ClientDo, ListTarget) {
   TestServer server;
-  server.Script({{200, "[{\"name\":\"a\"},{\"name\":\"b\"}]"}, {200, std::string("raw \0bytes", 10)}});
+  server.Script({{200, "[{\"name\":\"a\"},{\"name\":\"b\"}]"}});
   Client client = TestClient();
   std::vector<Item> items;
   Into target(items);
   ASSERT_FALSE(client.Do(GetRequest(server.URL()), &target, nullptr).error);
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[1].name, "b");
-
-  StringWriter sink;
-  ASSERT_FALSE(client.Do(GetRequest(server.URL()), sink, nullptr).error);
-  EXPECT_EQ(sink.str(), std::string("raw \0bytes", 10));
 }
 
 TEST(ClientDo, BuildFailureSendsNothing) {

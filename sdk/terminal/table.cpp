@@ -66,7 +66,10 @@ void Table::store(std::span<const std::string_view> cells) {
 
 void Table::Print() {
   // Lines are written in batches: one write per line made long tables slow.
+  // The batch is made room for once: grown by doubling it would hold the old
+  // copy and the new at once.
   std::string out;
+  out.reserve(kBatchBytes + kLineRoom);
   if (!headerPrinted_) {
     for (std::size_t i = 0; i < headers_.size(); ++i) cell(out, i, HeaderColor(headers_[i]), headerWidths_[i]);
     out += '\n';

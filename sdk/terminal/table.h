@@ -40,6 +40,8 @@ class Table {
 
   static constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
   static constexpr std::size_t kBatchBytes = std::size_t{64} * 1024;
+  // Room for the line that takes a batch past kBatchBytes.
+  static constexpr std::size_t kLineRoom = std::size_t{4} * 1024;
 
   std::ostream& writer_;
   std::vector<std::string> headers_;
