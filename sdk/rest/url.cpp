@@ -1,18 +1,13 @@
 #include "sdk/rest/url.h"
 
 #include <cctype>
+#include <charconv>
+#include <cstring>
 
 namespace sdk::rest {
 namespace {
 
 bool IsUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~'; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 Error ParseError(std::string_view raw, std::string_view reason) {
   return Errorf("parse %q: %s", std::string(raw), std::string(reason));
@@ -20,37 +15,14 @@ Error ParseError(std::string_view raw, std::string_view reason) {
 
 // Characters a host part may hold (RFC 3986 reg-name, IP literals, port).
 bool IsHostChar(unsigned char c) {
-  if (std::isalnum(c)) return true;
-  switch (c) {
-    case '-':
-    case '.':
-    case '_':
-    case '~':
-    case '!':
-    case '$':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=':
-    case ':':
-    case '[':
-    case ']':
-    case '%':
-      return true;
-    default:
-      return c >= 0x80;
-  }
+  return std::isalnum(c) || c >= 0x80 || (c != '\0' && std::strchr("-._~!$&'()*+,;=:[]%", c) != nullptr);
 }
 
 Error CheckHost(std::string_view raw, std::string_view host) {
   for (unsigned char c : host) {
     if (!IsHostChar(c))
-      return ParseError(raw, Sprintf("invalid character %q in host name", std::string(1, static_cast<char>(c))));
+      return ParseError(raw,
+                        Sprintf("invalid character %q in host name", std::string(1, static_cast<char>(c))));
   }
   // A port follows the last colon outside an IP literal.
   std::size_t close = host.rfind(']');
@@ -170,10 +142,12 @@ Result<std::string> QueryUnescape(std::string_view text) {
     if (c == '+') {
       out += ' ';
     } else if (c == '%') {
-      int hi = i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
-      int lo = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
-      if (hi < 0 || lo < 0) return Errorf("invalid URL escape %q", std::string(text.substr(i, 3)));
-      out += static_cast<char>(hi * 16 + lo);
+      const char* digits = text.data() + i + 1;
+      unsigned char byte = 0;
+      if (i + 2 >= text.size() || std::from_chars(digits, digits + 2, byte, 16).ptr != digits + 2) {
+        return Errorf("invalid URL escape %q", std::string(text.substr(i, 3)));
+      }
+      out += static_cast<char>(byte);
       i += 2;
     } else {
       out += c;
