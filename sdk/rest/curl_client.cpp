@@ -173,9 +173,7 @@ struct Transfer {
   // is the answer.
   bool keepOrigin;
 
-  // Upload.
-  std::size_t offset = 0;
-  Error readError;
+  Error readError;  // of a stream body
 
   // The head being read; reset by every status line.
   Response head;
@@ -255,36 +253,15 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   return n;
 }
 
+// A stream body, read while sending; a held one goes to libcurl whole.
 std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  std::size_t n = size * count;
-  if (t->request.Body) {
-    const std::string& body = *t->request.Body;
-    std::size_t chunk = std::min(n, body.size() - t->offset);
-    std::copy_n(body.data() + t->offset, chunk, buffer);
-    t->offset += chunk;
-    return chunk;
+  auto read = t->request.BodyStream->Read(buffer, size * count);
+  if (!read.ok()) {
+    t->readError = read.error();
+    return CURL_READFUNC_ABORT;
   }
-  if (t->request.BodyStream) {
-    auto read = t->request.BodyStream->Read(buffer, n);
-    if (!read.ok()) {
-      t->readError = read.error();
-      return CURL_READFUNC_ABORT;
-    }
-    return *read;
-  }
-  return 0;
-}
-
-// A redirect that keeps the method sends the body again.
-int OnSeek(void* user, curl_off_t offset, int origin) {
-  auto* t = static_cast<Transfer*>(user);
-  if (!t->request.Body || origin != SEEK_SET || offset < 0 ||
-      static_cast<std::size_t>(offset) > t->request.Body->size()) {
-    return CURL_SEEKFUNC_CANTSEEK;
-  }
-  t->offset = static_cast<std::size_t>(offset);
-  return CURL_SEEKFUNC_OK;
+  return *read;
 }
 
 int OnPrereq(void* user, char*, char*, int, int) {
@@ -352,12 +329,17 @@ void SetMethodAndBody(CURL* easy, Transfer& transfer) {
   const std::string& method = request.Method;
   if (hasBody || method == "POST" || method == "PUT" || method == "PATCH") {
     Curl().easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_off_t size = request.Body ? static_cast<curl_off_t>(request.Body->size()) : (hasBody ? -1 : 0);
-    Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
-    Curl().easy_setopt(easy, CURLOPT_READFUNCTION, OnRead);
-    Curl().easy_setopt(easy, CURLOPT_READDATA, &transfer);
-    Curl().easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnSeek);
-    Curl().easy_setopt(easy, CURLOPT_SEEKDATA, &transfer);
+    if (request.Body || !request.BodyStream) {
+      // Not copied: the body outlives the transfer. A redirect that keeps the
+      // method sends it again.
+      Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.Body ? request.Body->size() : 0));
+      Curl().easy_setopt(easy, CURLOPT_POSTFIELDS, request.Body ? request.Body->data() : "");
+    } else {
+      Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{-1});
+      Curl().easy_setopt(easy, CURLOPT_READFUNCTION, OnRead);
+      Curl().easy_setopt(easy, CURLOPT_READDATA, &transfer);
+    }
     if (method != "POST") Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else if (method == "HEAD") {
     Curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
