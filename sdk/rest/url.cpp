@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 
 namespace sdk::rest {
 namespace {
@@ -185,33 +186,11 @@ std::string EncodeValues(const Values& values) {
 }
 
 std::string CleanPath(std::string_view path) {
-  if (path.empty()) return ".";
-  bool rooted = path.front() == '/';
-  std::vector<std::string_view> parts;
-  std::size_t dotdots = 0;  // leading ".." kept in an unrooted path
-  std::size_t i = 0;
-  while (i < path.size()) {
-    std::size_t next = path.find('/', i);
-    if (next == std::string_view::npos) next = path.size();
-    std::string_view segment = path.substr(i, next - i);
-    i = next + 1;
-    if (segment.empty() || segment == ".") continue;
-    if (segment == "..") {
-      if (parts.size() > dotdots) {
-        parts.pop_back();
-      } else if (!rooted) {
-        parts.push_back(segment);
-        ++dotdots;
-      }
-      continue;
-    }
-    parts.push_back(segment);
-  }
-  std::string out = rooted ? "/" : "";
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) out += '/';
-    out += parts[k];
-  }
+  // The lexical normal form of a POSIX path is the same clean, but for the
+  // trailing slash it keeps and a run of slashes alone.
+  if (path.find_first_not_of('/') == std::string_view::npos) return path.empty() ? "." : "/";
+  std::string out = std::filesystem::path(path).lexically_normal().string();
+  if (out.size() > 1 && out.back() == '/') out.pop_back();
   return out.empty() ? "." : out;
 }
 
