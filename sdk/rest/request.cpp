@@ -70,11 +70,7 @@ Request& Request::Body(const std::vector<std::uint8_t>& bytes) {
 }
 
 Request& Request::Body(std::shared_ptr<Reader> stream) {
-  if (stream) {
-    body_ = std::move(stream);
-  } else {
-    body_ = std::monostate();
-  }
+  body_ = stream ? BodyValue(std::move(stream)) : BodyValue();
   return *this;
 }
 
@@ -99,7 +95,7 @@ Error Request::BuildMultipart(HTTPRequest& out) const {
       startPart("Content-Disposition: form-data; name=\"" + EscapeQuotes(name) + "\"; filename=\"" +
                 EscapeQuotes(file.Name) + "\"\r\nContent-Type: " + type + "\r\n");
       if (!file.Content) continue;
-      auto content = ReadAll(*file.Content, SIZE_MAX);
+      auto content = ReadAll(*file.Content);
       if (!content.ok()) {
         failure = content.error();
         break;
