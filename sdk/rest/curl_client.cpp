@@ -160,15 +160,11 @@ bool SameOrigin(const std::string& url, const std::string& location) {
 
 // The state of one exchange, shared with libcurl's callbacks.
 struct Transfer {
-  Transfer(const HTTPRequest& request, ResponseHandler& handler, bool followRedirects)
-      : request(request),
-        handler(handler),
-        followRedirects(followRedirects),
-        keepOrigin(followRedirects && CarriesCredentials(request.Header)) {}
+  Transfer(const HTTPRequest& request, ResponseHandler& handler)
+      : request(request), handler(handler), keepOrigin(CarriesCredentials(request.Header)) {}
 
   const HTTPRequest& request;
   ResponseHandler& handler;
-  bool followRedirects;
   // Redirects are followed only within the origin; one that leads elsewhere
   // is the answer.
   bool keepOrigin;
@@ -231,7 +227,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
         t->handlerStopped = true;
         return 0;  // ends the transfer before libcurl follows
       }
-      if (!(redirect && t->followRedirects)) t->Deliver();
+      if (!redirect) t->Deliver();  // libcurl follows it
     }
     return n;
   }
@@ -296,8 +292,8 @@ void SetTransferOptions(CURL* easy, const TransportOptions& options, long long o
   // transfer like a refused connection.
   Curl().easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   SetTrust(easy);
-  Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.MaxRedirects != 0 ? 1L : 0L);
-  Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, options.MaxRedirects);
+  Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
   // A zero limit of ours means "none", which libcurl has no value for: the
   // largest it accepts stands in.
   long connect = options.ConnectTimeout.count() > 0 ? ToLong(options.ConnectTimeout.count()) : long{INT_MAX};
@@ -562,7 +558,7 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
 
   CURL* easy = handles_->easy;
   Curl().easy_reset(easy);
-  Transfer transfer(request, handler, options_.MaxRedirects != 0);
+  Transfer transfer(request, handler);
   char errorBuffer[CURL_ERROR_SIZE] = {0};
   long long overall = timeout_.load();
   SetTransferOptions(easy, options_, overall, transfer, errorBuffer);
