@@ -18,34 +18,34 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Every libcurl function this client calls, bound by name when it is opened.
+#define NV_CURL_FUNCTIONS(X) \
+  X(global_init)             \
+  X(easy_init)               \
+  X(easy_cleanup)            \
+  X(easy_reset)              \
+  X(easy_setopt)             \
+  X(easy_getinfo)            \
+  X(easy_strerror)           \
+  X(multi_init)              \
+  X(multi_cleanup)           \
+  X(multi_setopt)            \
+  X(multi_add_handle)        \
+  X(multi_remove_handle)     \
+  X(multi_perform)           \
+  X(multi_poll)              \
+  X(multi_info_read)         \
+  X(multi_strerror)          \
+  X(slist_append)            \
+  X(slist_free_all)
+
 // libcurl is opened when the first client is made, not when the process
 // starts: with the thirty-odd libraries it needs it costs more to load than
 // everything else a run does, and most runs (metadata, help, usage errors,
 // update checks answered from the cache) send no request.
-// Every libcurl function this client calls, bound by name when it is opened.
-#define NV_CURL_FUNCTIONS(X)                       \
-  X(global_init, curl_global_init)                 \
-  X(easy_init, curl_easy_init)                     \
-  X(easy_cleanup, curl_easy_cleanup)               \
-  X(easy_reset, curl_easy_reset)                   \
-  X(easy_setopt, curl_easy_setopt)                 \
-  X(easy_getinfo, curl_easy_getinfo)               \
-  X(easy_strerror, curl_easy_strerror)             \
-  X(multi_init, curl_multi_init)                   \
-  X(multi_cleanup, curl_multi_cleanup)             \
-  X(multi_setopt, curl_multi_setopt)               \
-  X(multi_add_handle, curl_multi_add_handle)       \
-  X(multi_remove_handle, curl_multi_remove_handle) \
-  X(multi_perform, curl_multi_perform)             \
-  X(multi_poll, curl_multi_poll)                   \
-  X(multi_info_read, curl_multi_info_read)         \
-  X(multi_strerror, curl_multi_strerror)           \
-  X(slist_append, curl_slist_append)               \
-  X(slist_free_all, curl_slist_free_all)
-
 struct CurlLibrary {
   std::string error;  // why it could not be opened; empty once it is
-#define NV_CURL_MEMBER(member, function) decltype(&::function) member = nullptr;
+#define NV_CURL_MEMBER(name) decltype (&::curl_##name)(name);
   NV_CURL_FUNCTIONS(NV_CURL_MEMBER)
 #undef NV_CURL_MEMBER
 };
@@ -59,9 +59,9 @@ CurlLibrary OpenCurl() {
     return lib;
   }
   bool bound = true;
-#define NV_CURL_BIND(member, function)                                             \
-  lib.member = reinterpret_cast<decltype(lib.member)>(::dlsym(handle, #function)); \
-  bound = bound && lib.member != nullptr;
+#define NV_CURL_BIND(name)                                                         \
+  lib.name = reinterpret_cast<decltype(lib.name)>(::dlsym(handle, "curl_" #name)); \
+  bound = bound && lib.name != nullptr;
   NV_CURL_FUNCTIONS(NV_CURL_BIND)
 #undef NV_CURL_BIND
   if (!bound) {
@@ -227,7 +227,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
         t->handlerStopped = true;
         return 0;  // ends the transfer before libcurl follows
       }
-      if (!redirect) t->Deliver();  // libcurl follows it
+      if (!redirect) t->Deliver();  // a redirect is followed, not answered
     }
     return n;
   }
@@ -359,7 +359,12 @@ HeaderLines HeaderLinesOf(const Header& header) {
     if (curl_slist* next = Curl().slist_append(list, line.c_str())) list = next;
   };
   for (const auto& [name, values] : header) {
-    for (const std::string& value : values) append(name + (IsBlank(value) ? ";" : ": " + value));
+    for (const std::string& value : values) {
+      bool blank = IsBlank(value);
+      std::string line = name;
+      line.append(blank ? ";" : ": ").append(blank ? std::string_view() : std::string_view(value));
+      append(line);
+    }
   }
   if (!header.Values("Expect")) append("Expect:");
   if (!header.Values("Accept")) append("Accept:");
