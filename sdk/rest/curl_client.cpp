@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -17,37 +18,37 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Every libcurl function this client calls, bound by name when it is opened.
+#define NV_CURL_FUNCTIONS(X) \
+  X(global_init)             \
+  X(easy_init)               \
+  X(easy_cleanup)            \
+  X(easy_reset)              \
+  X(easy_setopt)             \
+  X(easy_getinfo)            \
+  X(easy_strerror)           \
+  X(multi_init)              \
+  X(multi_cleanup)           \
+  X(multi_setopt)            \
+  X(multi_add_handle)        \
+  X(multi_remove_handle)     \
+  X(multi_perform)           \
+  X(multi_poll)              \
+  X(multi_info_read)         \
+  X(multi_strerror)          \
+  X(slist_append)            \
+  X(slist_free_all)
+
 // libcurl is opened when the first client is made, not when the process
 // starts: with the thirty-odd libraries it needs it costs more to load than
 // everything else a run does, and most runs (metadata, help, usage errors,
 // update checks answered from the cache) send no request.
 struct CurlLibrary {
   std::string error;  // why it could not be opened; empty once it is
-  CURLcode (*global_init)(long);
-  CURL* (*easy_init)();
-  void (*easy_cleanup)(CURL*);
-  void (*easy_reset)(CURL*);
-  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
-  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
-  const char* (*easy_strerror)(CURLcode);
-  CURLM* (*multi_init)();
-  CURLMcode (*multi_cleanup)(CURLM*);
-  CURLMcode (*multi_setopt)(CURLM*, CURLMoption, ...);
-  CURLMcode (*multi_add_handle)(CURLM*, CURL*);
-  CURLMcode (*multi_remove_handle)(CURLM*, CURL*);
-  CURLMcode (*multi_perform)(CURLM*, int*);
-  CURLMcode (*multi_poll)(CURLM*, curl_waitfd*, unsigned int, int, int*);
-  CURLMsg* (*multi_info_read)(CURLM*, int*);
-  const char* (*multi_strerror)(CURLMcode);
-  curl_slist* (*slist_append)(curl_slist*, const char*);
-  void (*slist_free_all)(curl_slist*);
+#define NV_CURL_MEMBER(name) decltype (&::curl_##name)(name);
+  NV_CURL_FUNCTIONS(NV_CURL_MEMBER)
+#undef NV_CURL_MEMBER
 };
-
-template <class Function>
-bool Bind(void* library, const char* name, Function*& target) {
-  target = reinterpret_cast<Function*>(::dlsym(library, name));
-  return target != nullptr;
-}
 
 CurlLibrary OpenCurl() {
   CurlLibrary lib{};
@@ -57,23 +58,12 @@ CurlLibrary OpenCurl() {
     lib.error = why ? why : "libcurl.so.4 cannot be opened";
     return lib;
   }
-  bool bound =
-      Bind(handle, "curl_global_init", lib.global_init) && Bind(handle, "curl_easy_init", lib.easy_init) &&
-      Bind(handle, "curl_easy_cleanup", lib.easy_cleanup) &&
-      Bind(handle, "curl_easy_reset", lib.easy_reset) && Bind(handle, "curl_easy_setopt", lib.easy_setopt) &&
-      Bind(handle, "curl_easy_getinfo", lib.easy_getinfo) &&
-      Bind(handle, "curl_easy_strerror", lib.easy_strerror) &&
-      Bind(handle, "curl_multi_init", lib.multi_init) &&
-      Bind(handle, "curl_multi_cleanup", lib.multi_cleanup) &&
-      Bind(handle, "curl_multi_setopt", lib.multi_setopt) &&
-      Bind(handle, "curl_multi_add_handle", lib.multi_add_handle) &&
-      Bind(handle, "curl_multi_remove_handle", lib.multi_remove_handle) &&
-      Bind(handle, "curl_multi_perform", lib.multi_perform) &&
-      Bind(handle, "curl_multi_poll", lib.multi_poll) &&
-      Bind(handle, "curl_multi_info_read", lib.multi_info_read) &&
-      Bind(handle, "curl_multi_strerror", lib.multi_strerror) &&
-      Bind(handle, "curl_slist_append", lib.slist_append) &&
-      Bind(handle, "curl_slist_free_all", lib.slist_free_all);
+  bool bound = true;
+#define NV_CURL_BIND(name)                                                         \
+  lib.name = reinterpret_cast<decltype(lib.name)>(::dlsym(handle, "curl_" #name)); \
+  bound = bound && lib.name != nullptr;
+  NV_CURL_FUNCTIONS(NV_CURL_BIND)
+#undef NV_CURL_BIND
   if (!bound) {
     lib = CurlLibrary{};
     lib.error = "libcurl.so.4 lacks a function this client uses";
@@ -96,20 +86,14 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(begin, end - begin + 1));
 }
 
-// libcurl takes longs; a zero limit of ours means "none", which libcurl has
-// no value for, so the largest it accepts stands in.
-long LimitMs(std::chrono::milliseconds limit) {
-  if (limit.count() <= 0) return INT_MAX;
-  return static_cast<long>(std::min<long long>(limit.count(), INT_MAX));
-}
+// libcurl takes longs, none above INT_MAX.
+long ToLong(long long value) { return static_cast<long>(std::clamp<long long>(value, 0, INT_MAX)); }
 
 // The longest limit kept: libcurl takes no more, and a longer one would
 // overflow once counted in the steady clock's ticks.
 constexpr std::chrono::milliseconds kLongestLimit{INT_MAX};
 
-long SecondsAtLeastOne(std::chrono::milliseconds limit) {
-  return static_cast<long>(std::max<long long>(1, std::min<long long>(limit.count() / 1000, INT_MAX)));
-}
+long SecondsAtLeastOne(std::chrono::milliseconds limit) { return std::max(1L, ToLong(limit.count() / 1000)); }
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -176,22 +160,16 @@ bool SameOrigin(const std::string& url, const std::string& location) {
 
 // The state of one exchange, shared with libcurl's callbacks.
 struct Transfer {
-  Transfer(const HTTPRequest& request, ResponseHandler& handler, bool followRedirects)
-      : request(request),
-        handler(handler),
-        followRedirects(followRedirects),
-        keepOrigin(followRedirects && CarriesCredentials(request.Header)) {}
+  Transfer(const HTTPRequest& request, ResponseHandler& handler)
+      : request(request), handler(handler), keepOrigin(CarriesCredentials(request.Header)) {}
 
   const HTTPRequest& request;
   ResponseHandler& handler;
-  bool followRedirects;
   // Redirects are followed only within the origin; one that leads elsewhere
   // is the answer.
   bool keepOrigin;
 
-  // Upload.
-  std::size_t offset = 0;
-  Error readError;
+  Error readError;  // of a stream body
 
   // The head being read; reset by every status line.
   Response head;
@@ -222,16 +200,11 @@ void ParseStatusLine(std::string_view line, Response& head) {
   head.Proto = text.substr(0, sp);
   if (sp == std::string::npos) return;
   head.Status = Trim(text.substr(sp + 1));
-  std::string code = head.Status.substr(0, head.Status.find(' '));
-  int status = 0;
-  for (char c : code) {
-    if (c < '0' || c > '9' || status > 9999) {
-      status = 0;
-      break;
-    }
-    status = status * 10 + (c - '0');
-  }
-  head.StatusCode = status;
+  std::string_view code = std::string_view(head.Status).substr(0, head.Status.find(' '));
+  unsigned status = 0;
+  auto [end, failure] = std::from_chars(code.data(), code.data() + code.size(), status);
+  bool valid = failure == std::errc() && end == code.data() + code.size() && status <= 99999;
+  head.StatusCode = valid ? static_cast<int>(status) : 0;
 }
 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -254,7 +227,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
         t->handlerStopped = true;
         return 0;  // ends the transfer before libcurl follows
       }
-      if (!(redirect && t->followRedirects)) t->Deliver();
+      if (!redirect) t->Deliver();  // a redirect is followed, not answered
     }
     return n;
   }
@@ -276,36 +249,15 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   return n;
 }
 
+// A stream body, read while sending; a held one goes to libcurl whole.
 std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  std::size_t n = size * count;
-  if (t->request.Body) {
-    const std::string& body = *t->request.Body;
-    std::size_t chunk = std::min(n, body.size() - t->offset);
-    std::copy_n(body.data() + t->offset, chunk, buffer);
-    t->offset += chunk;
-    return chunk;
+  auto read = t->request.BodyStream->Read(buffer, size * count);
+  if (!read.ok()) {
+    t->readError = read.error();
+    return CURL_READFUNC_ABORT;
   }
-  if (t->request.BodyStream) {
-    auto read = t->request.BodyStream->Read(buffer, n);
-    if (!read.ok()) {
-      t->readError = read.error();
-      return CURL_READFUNC_ABORT;
-    }
-    return *read;
-  }
-  return 0;
-}
-
-// A redirect that keeps the method sends the body again.
-int OnSeek(void* user, curl_off_t offset, int origin) {
-  auto* t = static_cast<Transfer*>(user);
-  if (!t->request.Body || origin != SEEK_SET || offset < 0 ||
-      static_cast<std::size_t>(offset) > t->request.Body->size()) {
-    return CURL_SEEKFUNC_CANTSEEK;
-  }
-  t->offset = static_cast<std::size_t>(offset);
-  return CURL_SEEKFUNC_OK;
+  return *read;
 }
 
 int OnPrereq(void* user, char*, char*, int, int) {
@@ -340,20 +292,21 @@ void SetTransferOptions(CURL* easy, const TransportOptions& options, long long o
   // transfer like a refused connection.
   Curl().easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   SetTrust(easy);
-  Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.MaxRedirects != 0 ? 1L : 0L);
-  Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, options.MaxRedirects);
-  Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, LimitMs(options.ConnectTimeout));
+  Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  // A zero limit of ours means "none", which libcurl has no value for: the
+  // largest it accepts stands in.
+  long connect = options.ConnectTimeout.count() > 0 ? ToLong(options.ConnectTimeout.count()) : long{INT_MAX};
+  Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connect);
   Curl().easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
   long keepAlive = options.KeepAlive.count() > 0 ? SecondsAtLeastOne(options.KeepAlive) : 15L;
   Curl().easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, keepAlive);
   Curl().easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, keepAlive);
-  Curl().easy_setopt(easy, CURLOPT_EXPECT_100_TIMEOUT_MS,
-                     static_cast<long>(std::min<long long>(options.ExpectContinueTimeout.count(), INT_MAX)));
+  Curl().easy_setopt(easy, CURLOPT_EXPECT_100_TIMEOUT_MS, ToLong(options.ExpectContinueTimeout.count()));
   Curl().easy_setopt(
       easy, CURLOPT_MAXAGE_CONN,
       options.IdleConnTimeout.count() > 0 ? SecondsAtLeastOne(options.IdleConnTimeout) : long{INT_MAX});
-  Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                     static_cast<long>(std::min<long long>(std::max(0LL, overall), INT_MAX)));
+  Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, ToLong(overall));
 
   Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
   Curl().easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
@@ -372,12 +325,17 @@ void SetMethodAndBody(CURL* easy, Transfer& transfer) {
   const std::string& method = request.Method;
   if (hasBody || method == "POST" || method == "PUT" || method == "PATCH") {
     Curl().easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_off_t size = request.Body ? static_cast<curl_off_t>(request.Body->size()) : (hasBody ? -1 : 0);
-    Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
-    Curl().easy_setopt(easy, CURLOPT_READFUNCTION, OnRead);
-    Curl().easy_setopt(easy, CURLOPT_READDATA, &transfer);
-    Curl().easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnSeek);
-    Curl().easy_setopt(easy, CURLOPT_SEEKDATA, &transfer);
+    if (request.Body || !request.BodyStream) {
+      // Not copied: the body outlives the transfer. A redirect that keeps the
+      // method sends it again.
+      Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.Body ? request.Body->size() : 0));
+      Curl().easy_setopt(easy, CURLOPT_POSTFIELDS, request.Body ? request.Body->data() : "");
+    } else {
+      Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{-1});
+      Curl().easy_setopt(easy, CURLOPT_READFUNCTION, OnRead);
+      Curl().easy_setopt(easy, CURLOPT_READDATA, &transfer);
+    }
     if (method != "POST") Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else if (method == "HEAD") {
     Curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
@@ -387,39 +345,31 @@ void SetMethodAndBody(CURL* easy, Transfer& transfer) {
   }
 }
 
-// The request's header lines as libcurl takes them; freed with the list.
-class HeaderLines {
- public:
-  explicit HeaderLines(const Header& header) {
-    // "Name;" is libcurl's way to send an empty value.
-    for (const auto& [name, values] : header) {
-      for (const std::string& value : values) {
-        std::string line = name;
-        if (IsBlank(value)) {
-          line += ";";
-        } else {
-          line += ": ";
-          line += value;
-        }
-        Append(line);
-      }
-    }
-    // Expect and Accept are sent only when the caller asks for them.
-    if (!header.Values("Expect")) Append("Expect:");
-    if (!header.Values("Accept")) Append("Accept:");
-  }
-  ~HeaderLines() { Curl().slist_free_all(list_); }
-  HeaderLines(const HeaderLines&) = delete;
-  HeaderLines& operator=(const HeaderLines&) = delete;
-
-  curl_slist* get() const { return list_; }
-
- private:
-  void Append(const std::string& line) {
-    if (curl_slist* next = Curl().slist_append(list_, line.c_str())) list_ = next;
-  }
-  curl_slist* list_ = nullptr;
+struct FreeHeaderLines {
+  void operator()(curl_slist* list) const { Curl().slist_free_all(list); }
 };
+using HeaderLines = std::unique_ptr<curl_slist, FreeHeaderLines>;
+
+// The request's header lines as libcurl takes them. "Name;" is libcurl's way
+// to send an empty value; Expect and Accept are sent only when the caller
+// asks for them.
+HeaderLines HeaderLinesOf(const Header& header) {
+  curl_slist* list = nullptr;
+  auto append = [&list](const std::string& line) {
+    if (curl_slist* next = Curl().slist_append(list, line.c_str())) list = next;
+  };
+  for (const auto& [name, values] : header) {
+    for (const std::string& value : values) {
+      bool blank = IsBlank(value);
+      std::string line = name;
+      line.append(blank ? ";" : ": ").append(blank ? std::string_view() : std::string_view(value));
+      append(line);
+    }
+  }
+  if (!header.Values("Expect")) append("Expect:");
+  if (!header.Values("Accept")) append("Accept:");
+  return HeaderLines(list);
+}
 
 // How the wait for one transfer ended.
 struct PollOutcome {
@@ -537,7 +487,8 @@ FailureCause ClassifyFailure(CURL* easy, const HTTPRequest& request, CURLcode re
     Curl().easy_getinfo(easy, CURLINFO_PROXY_SSL_VERIFYRESULT, &proxyVerify);
     bool verification = result == CURLE_PEER_FAILED_VERIFICATION;
     if (proxyVerify != 0) {
-      return {(verification ? "proxy certificate refused: " : "TLS handshake with the proxy failed: ") + cause};
+      return {(verification ? "proxy certificate refused: " : "TLS handshake with the proxy failed: ") +
+              cause};
     }
     if (verification) return {"server certificate refused: " + cause};
     // Inside an open tunnel libcurl may report a refused server certificate
@@ -545,6 +496,13 @@ FailureCause ClassifyFailure(CURL* easy, const HTTPRequest& request, CURLcode re
     if (tunnelStatus != 0) return {"TLS handshake with the server failed: " + cause};
   }
   return {cause};
+}
+
+// A multi handle holds the pool of connections kept for reuse.
+CURLM* NewPool(long maxIdle) {
+  CURLM* multi = Curl().multi_init();
+  if (multi) Curl().multi_setopt(multi, CURLMOPT_MAXCONNECTS, maxIdle);
+  return multi;
 }
 
 }  // namespace
@@ -576,9 +534,8 @@ struct CurlHTTPClient::Handles {
 CurlHTTPClient::CurlHTTPClient(TransportOptions options)
     : options_(options), handles_(std::make_unique<Handles>()) {
   if (!Curl().error.empty()) return;  // Send reports it
-  handles_->multi = Curl().multi_init();
+  handles_->multi = NewPool(options_.MaxIdleConns);
   handles_->easy = Curl().easy_init();
-  if (handles_->multi) Curl().multi_setopt(handles_->multi, CURLMOPT_MAXCONNECTS, options_.MaxIdleConns);
 }
 
 CurlHTTPClient::~CurlHTTPClient() = default;
@@ -586,10 +543,9 @@ CurlHTTPClient::~CurlHTTPClient() = default;
 void CurlHTTPClient::CloseIdleConnections() {
   std::lock_guard lock(mutex_);
   if (!Curl().error.empty()) return;
-  // The pool belongs to the multi handle; a fresh one starts empty.
+  // A fresh pool starts empty.
   if (handles_->multi) Curl().multi_cleanup(handles_->multi);
-  handles_->multi = Curl().multi_init();
-  if (handles_->multi) Curl().multi_setopt(handles_->multi, CURLMOPT_MAXCONNECTS, options_.MaxIdleConns);
+  handles_->multi = NewPool(options_.MaxIdleConns);
 }
 
 Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler) {
@@ -607,12 +563,12 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
 
   CURL* easy = handles_->easy;
   Curl().easy_reset(easy);
-  Transfer transfer(request, handler, options_.MaxRedirects != 0);
+  Transfer transfer(request, handler);
   char errorBuffer[CURL_ERROR_SIZE] = {0};
   long long overall = timeout_.load();
   SetTransferOptions(easy, options_, overall, transfer, errorBuffer);
   SetMethodAndBody(easy, transfer);
-  HeaderLines headers(request.Header);
+  HeaderLines headers = HeaderLinesOf(request.Header);
   Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
 
   Clock::time_point started = Clock::now();
@@ -632,8 +588,9 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
     return Reply{Finished(easy, request, transfer.head), {}};
   }
   if (transfer.readError) return fail(transfer.readError.Message());
-  std::string cause = HideUserInfo(errorBuffer[0] != '\0' ? std::string(errorBuffer) : Curl().easy_strerror(result),
-                                   ProxyURLsFromEnvironment());
+  std::string cause =
+      HideUserInfo(errorBuffer[0] != '\0' ? std::string(errorBuffer) : Curl().easy_strerror(result),
+                   ProxyURLsFromEnvironment());
   // Once the head is in, the overall limit is the only one of libcurl's
   // that can run out; before, it is the one that ran out when that much time
   // has passed (libcurl's clock may count a little ahead of this one).

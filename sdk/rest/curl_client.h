@@ -28,7 +28,6 @@ struct TransportOptions {
   Duration ExpectContinueTimeout{0};
   Duration IdleConnTimeout{0};
   long MaxIdleConns = 100;
-  long MaxRedirects = 10;
 
   // Every limit set to the same number of seconds; below zero is none,
   // above what libcurl takes (about 24 days) is that.

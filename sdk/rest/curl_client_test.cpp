@@ -164,6 +164,23 @@ TEST(CurlHTTPClient, CredentialsFollowRedirectsOnlyWithinTheOrigin) {
   }
 }
 
+TEST(CurlHTTPClient, RedirectThatKeepsTheMethodSendsTheBodyAgain) {
+  TestServer server;
+  server.Handle([](const httplib::Request& request, httplib::Response& response) {
+    if (request.path == "/moved") return response.set_redirect("/here", 307);
+    response.set_content("{}", "application/json");
+  });
+  auto reply =
+      ClientWith(TransportOptions::Uniform(5s))
+          .Do(PostRequest(server.URL() + "/moved").Body(std::string("{\"k\":\0}", 8)), nullptr, nullptr);
+  ASSERT_FALSE(reply.error) << reply.error.Message();
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].target, "/here");
+  EXPECT_EQ(requests[1].method, "POST");
+  EXPECT_EQ(requests[1].body, std::string("{\"k\":\0}", 8));
+}
+
 TEST(CurlHTTPClient, ReusesOneConnection) {
   TestServer server;
   server.Reply({200, "{}"});
@@ -201,8 +218,8 @@ TEST(CurlHTTPClient, ProxyFromEnvironment) {
 // password never reach the error, whatever the user typed.
 TEST(CurlHTTPClient, ProxyCredentialsNeverReachTheError) {
   const char* forms[] = {
-      "http://nvuser:s3cr3tQ@127.0.0.1:99999",   "http://nvuser:s3cr3tQ@127.0.0.1:13128x",
-      "nvproxy://nvuser:s3cr3tQ@127.0.0.1:3128", "http://nvuser:pa#s3cr3tQ@127.0.0.1:13128",
+      "http://nvuser:s3cr3tQ@127.0.0.1:99999",    "http://nvuser:s3cr3tQ@127.0.0.1:13128x",
+      "nvproxy://nvuser:s3cr3tQ@127.0.0.1:3128",  "http://nvuser:pa#s3cr3tQ@127.0.0.1:13128",
       "http://nvuser:pa/s3cr3tQ@127.0.0.1:13128", "http://nvuser:pa@s3cr3tQ@127.0.0.1:13128",
       "http://nvuser:pa?s3cr3tQ@127.0.0.1:13128", "http://nvuser:pa s3cr3tQ@127.0.0.1:13128",
   };
@@ -212,7 +229,8 @@ TEST(CurlHTTPClient, ProxyCredentialsNeverReachTheError) {
     env.Set("no_proxy", std::nullopt);
     env.Set("NO_PROXY", std::nullopt);
     env.Set("https_proxy", proxy);
-    auto reply = ClientWith(TransportOptions::Uniform(5s)).Do(GetRequest("https://127.0.0.1:1/x"), nullptr, nullptr);
+    auto reply =
+        ClientWith(TransportOptions::Uniform(5s)).Do(GetRequest("https://127.0.0.1:1/x"), nullptr, nullptr);
     ASSERT_TRUE(reply.error);
     const std::string message = reply.error.Message() + reply.error.value()->Detailed();
     EXPECT_THAT(message, Not(HasSubstr("s3cr3tQ")));

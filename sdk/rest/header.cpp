@@ -3,14 +3,11 @@
 #include <cstring>
 
 namespace sdk::rest {
-namespace {
 
 bool IsTokenChar(char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   return c != '\0' && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
 }
-
-}  // namespace
 
 std::string CanonicalHeaderKey(std::string_view name) {
   for (char c : name) {
@@ -36,8 +33,6 @@ void Header::Add(std::string_view name, std::string value) {
 void Header::Set(std::string_view name, std::string value) {
   values_[CanonicalHeaderKey(name)] = {std::move(value)};
 }
-
-void Header::Del(std::string_view name) { values_.erase(CanonicalHeaderKey(name)); }
 
 std::string Header::Get(std::string_view name) const {
   const auto* values = Values(name);

@@ -8,6 +8,9 @@
 
 namespace sdk::rest {
 
+// Whether c may stand in a header name or a method.
+bool IsTokenChar(char c);
+
 // Upper-cases the first letter and every letter after a hyphen, lower-cases
 // the rest. A name with a character not allowed in header names is returned
 // unchanged.
@@ -19,7 +22,6 @@ class Header {
 
   void Add(std::string_view name, std::string value);
   void Set(std::string_view name, std::string value);
-  void Del(std::string_view name);
   // The first value, or the empty text.
   std::string Get(std::string_view name) const;
   // A name whose first value is empty counts as absent.

@@ -1,16 +1,9 @@
 #include "sdk/rest/http.h"
 
-#include <cstring>
-
 #include "sdk/rest/url.h"
 
 namespace sdk::rest {
 namespace {
-
-bool IsTokenChar(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return c != '\0' && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-}
 
 std::string TitleMethod(const std::string& method) {
   std::string out = method;

@@ -30,30 +30,8 @@ class Writer {
   virtual Error Write(std::string_view data) = 0;
 };
 
-class StringReader final : public Reader {
- public:
-  explicit StringReader(std::string data) : data_(std::move(data)) {}
-  Result<std::size_t> Read(char* buffer, std::size_t size) override;
-
- private:
-  std::string data_;
-  std::size_t offset_ = 0;
-};
-
-class StringWriter final : public Writer {
- public:
-  Error Write(std::string_view data) override {
-    data_.append(data);
-    return {};
-  }
-  const std::string& str() const { return data_; }
-
- private:
-  std::string data_;
-};
-
-// Reads the whole stream, at most limit bytes; more is an error.
-Result<std::string> ReadAll(Reader& reader, std::size_t limit);
+// Reads the whole stream.
+Result<std::string> ReadAll(Reader& reader);
 // Closes the stream when it can be closed.
 Error CloseIfCloser(Reader& reader);
 

@@ -1,16 +1,9 @@
 #include "sdk/rest/request.h"
 
-#include <cstring>
-
 #include "sdk/rest/random.h"
 
 namespace sdk::rest {
 namespace {
-
-bool IsTokenChar(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return c != '\0' && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-}
 
 Result<std::string> RandomBoundary() {
   unsigned char bytes[30];
@@ -77,11 +70,7 @@ Request& Request::Body(const std::vector<std::uint8_t>& bytes) {
 }
 
 Request& Request::Body(std::shared_ptr<Reader> stream) {
-  if (stream) {
-    body_ = std::move(stream);
-  } else {
-    body_ = std::monostate();
-  }
+  body_ = stream ? BodyValue(std::move(stream)) : BodyValue();
   return *this;
 }
 
@@ -106,7 +95,7 @@ Error Request::BuildMultipart(HTTPRequest& out) const {
       startPart("Content-Disposition: form-data; name=\"" + EscapeQuotes(name) + "\"; filename=\"" +
                 EscapeQuotes(file.Name) + "\"\r\nContent-Type: " + type + "\r\n");
       if (!file.Content) continue;
-      auto content = ReadAll(*file.Content, SIZE_MAX);
+      auto content = ReadAll(*file.Content);
       if (!content.ok()) {
         failure = content.error();
         break;

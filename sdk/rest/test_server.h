@@ -1,6 +1,7 @@
 // Test-only servers on 127.0.0.1 with an ephemeral port: a scripted HTTP
 // server that records every request, and a raw TCP server for replies no
-// well-behaved server would send. Include only from *_test.cpp files.
+// well-behaved server would send; and in-memory bodies to send and receive.
+// Include only from *_test.cpp files.
 #pragma once
 
 #include <arpa/inet.h>
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +23,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "sdk/rest/io.h"
 
 namespace sdk::rest::testing {
 
@@ -267,3 +271,34 @@ class RawServer {
 };
 
 }  // namespace sdk::rest::testing
+
+namespace sdk::rest {
+
+class StringReader final : public Reader {
+ public:
+  explicit StringReader(std::string data) : data_(std::move(data)) {}
+  Result<std::size_t> Read(char* buffer, std::size_t size) override {
+    std::size_t n = std::min(size, data_.size() - offset_);
+    data_.copy(buffer, n, offset_);
+    offset_ += n;
+    return n;
+  }
+
+ private:
+  std::string data_;
+  std::size_t offset_ = 0;
+};
+
+class StringWriter final : public Writer {
+ public:
+  Error Write(std::string_view data) override {
+    data_.append(data);
+    return {};
+  }
+  const std::string& str() const { return data_; }
+
+ private:
+  std::string data_;
+};
+
+}  // namespace sdk::rest

@@ -1,18 +1,14 @@
 #include "sdk/rest/url.h"
 
 #include <cctype>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
 
 namespace sdk::rest {
 namespace {
 
 bool IsUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~'; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 Error ParseError(std::string_view raw, std::string_view reason) {
   return Errorf("parse %q: %s", std::string(raw), std::string(reason));
@@ -20,37 +16,14 @@ Error ParseError(std::string_view raw, std::string_view reason) {
 
 // Characters a host part may hold (RFC 3986 reg-name, IP literals, port).
 bool IsHostChar(unsigned char c) {
-  if (std::isalnum(c)) return true;
-  switch (c) {
-    case '-':
-    case '.':
-    case '_':
-    case '~':
-    case '!':
-    case '$':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=':
-    case ':':
-    case '[':
-    case ']':
-    case '%':
-      return true;
-    default:
-      return c >= 0x80;
-  }
+  return std::isalnum(c) || c >= 0x80 || (c != '\0' && std::strchr("-._~!$&'()*+,;=:[]%", c) != nullptr);
 }
 
 Error CheckHost(std::string_view raw, std::string_view host) {
   for (unsigned char c : host) {
     if (!IsHostChar(c))
-      return ParseError(raw, Sprintf("invalid character %q in host name", std::string(1, static_cast<char>(c))));
+      return ParseError(raw,
+                        Sprintf("invalid character %q in host name", std::string(1, static_cast<char>(c))));
   }
   // A port follows the last colon outside an IP literal.
   std::size_t close = host.rfind(']');
@@ -170,10 +143,12 @@ Result<std::string> QueryUnescape(std::string_view text) {
     if (c == '+') {
       out += ' ';
     } else if (c == '%') {
-      int hi = i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
-      int lo = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
-      if (hi < 0 || lo < 0) return Errorf("invalid URL escape %q", std::string(text.substr(i, 3)));
-      out += static_cast<char>(hi * 16 + lo);
+      const char* digits = text.data() + i + 1;
+      unsigned char byte = 0;
+      if (i + 2 >= text.size() || std::from_chars(digits, digits + 2, byte, 16).ptr != digits + 2) {
+        return Errorf("invalid URL escape %q", std::string(text.substr(i, 3)));
+      }
+      out += static_cast<char>(byte);
       i += 2;
     } else {
       out += c;
@@ -211,33 +186,11 @@ std::string EncodeValues(const Values& values) {
 }
 
 std::string CleanPath(std::string_view path) {
-  if (path.empty()) return ".";
-  bool rooted = path.front() == '/';
-  std::vector<std::string_view> parts;
-  std::size_t dotdots = 0;  // leading ".." kept in an unrooted path
-  std::size_t i = 0;
-  while (i < path.size()) {
-    std::size_t next = path.find('/', i);
-    if (next == std::string_view::npos) next = path.size();
-    std::string_view segment = path.substr(i, next - i);
-    i = next + 1;
-    if (segment.empty() || segment == ".") continue;
-    if (segment == "..") {
-      if (parts.size() > dotdots) {
-        parts.pop_back();
-      } else if (!rooted) {
-        parts.push_back(segment);
-        ++dotdots;
-      }
-      continue;
-    }
-    parts.push_back(segment);
-  }
-  std::string out = rooted ? "/" : "";
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) out += '/';
-    out += parts[k];
-  }
+  // The lexical normal form of a POSIX path is the same clean, but for the
+  // trailing slash it keeps and a run of slashes alone.
+  if (path.find_first_not_of('/') == std::string_view::npos) return path.empty() ? "." : "/";
+  std::string out = std::filesystem::path(path).lexically_normal().string();
+  if (out.size() > 1 && out.back() == '/') out.pop_back();
   return out.empty() ? "." : out;
 }
 
