@@ -24,12 +24,6 @@ class Closer {
   virtual Error Close() = 0;
 };
 
-class Writer {
- public:
-  virtual ~Writer() = default;
-  virtual Error Write(std::string_view data) = 0;
-};
-
 // Reads the whole stream.
 Result<std::string> ReadAll(Reader& reader);
 // Closes the stream when it can be closed.

@@ -289,16 +289,4 @@ class StringReader final : public Reader {
   std::size_t offset_ = 0;
 };
 
-class StringWriter final : public Writer {
- public:
-  Error Write(std::string_view data) override {
-    data_.append(data);
-    return {};
-  }
-  const std::string& str() const { return data_; }
-
- private:
-  std::string data_;
-};
-
 }  // namespace sdk::rest
