@@ -27,7 +27,7 @@ BENCHMARK(BM_ParsePluginCatalogue);
 
 // What choosing a locale costs the plug-in: decompress and parse together.
 void BM_LoadPluginCatalogue(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(plugin::i18n::initWithLocale("ja_JP"));
+  for (auto _ : state) benchmark::DoNotOptimize(plugin::i18n::InitWithLocale("ja_JP"));
 }
 BENCHMARK(BM_LoadPluginCatalogue);
 
@@ -52,7 +52,7 @@ void BM_SdkTfuncUSEnglish(benchmark::State& state) {
 BENCHMARK(BM_SdkTfuncUSEnglish);
 
 void BM_TranslateWithPlaceholders(benchmark::State& state) {
-  const sdk::i18n::TranslateFunc japanese = plugin::i18n::initWithLocale("ja_JP");
+  const sdk::i18n::TranslateFunc japanese = plugin::i18n::InitWithLocale("ja_JP");
   const sdk::i18n::TemplateData data{{"FlagName", "cluster"}, {"Description", "cluster name or ID"}};
   for (auto _ : state) {
     benchmark::DoNotOptimize(japanese("The '--{{.FlagName}} < {{.Description}} >' flag is required.", data));

@@ -53,7 +53,7 @@ std::vector<std::string> FrameworkWords(const std::string& commandNamespace,
 
 }  // namespace
 
-void DromPlugin::init(std::shared_ptr<sdk::plugin::PluginContext>& context) {
+void DromPlugin::Init(std::shared_ptr<sdk::plugin::PluginContext>& context) {
   if (!context) {
     context = options_.initPluginContext ? options_.initPluginContext(settings::kPluginName)
                                          : sdk::plugin::InitPluginContext(settings::kPluginName);
@@ -63,13 +63,13 @@ void DromPlugin::init(std::shared_ptr<sdk::plugin::PluginContext>& context) {
   sdk::trace::Logger().Printf("running nv plugin version %s \n", settings::PluginVersion());
 }
 
-sdk::plugin::PluginMetadata DromPlugin::GetMetadata() { return metadata(true); }
+sdk::plugin::PluginMetadata DromPlugin::GetMetadata() { return Metadata(true); }
 
-sdk::plugin::PluginMetadata DromPlugin::GetMetadataForRun() { return metadata(false); }
+sdk::plugin::PluginMetadata DromPlugin::GetMetadataForRun() { return Metadata(false); }
 
-sdk::plugin::PluginMetadata DromPlugin::metadata(bool withCommands) {
+sdk::plugin::PluginMetadata DromPlugin::Metadata(bool withCommands) {
   std::shared_ptr<sdk::plugin::PluginContext> context;
-  init(context);
+  Init(context);
   const std::string& version = settings::PluginVersion();
   std::optional<sdk::plugin::Semver> semver = sdk::plugin::ParseSemver(version);
   if (!semver) sdk::Fatal(sdk::Sprintf("plugin version '%s' is not a valid semver", version));
@@ -97,25 +97,25 @@ void DromPlugin::Run(std::shared_ptr<sdk::plugin::PluginContext> context, std::v
   // The logger has been closed by the time a handler runs, as on a normal
   // return. What the exit hook raises is its own business.
   try {
-    if (!context) init(context);
+    if (!context) Init(context);
     struct CloseOnReturn {
       std::function<void()> close;
       ~CloseOnReturn() { close(); }
-    } logger{setupLogger(*context)};
-    run(std::move(context), args);
+    } logger{SetupLogger(*context)};
+    RunCommandLine(std::move(context), args);
   } catch (const sdk::FatalError& fatal) {
     if (exiting_) throw;
-    recover(fatal.text(), json);
+    Recover(fatal.text(), json);
   } catch (const std::exception& unexpected) {
     if (exiting_) throw;
-    failUnexpected(unexpected.what());
+    FailUnexpected(unexpected.what());
   } catch (...) {
     if (exiting_) throw;
-    failUnexpected("unknown exception");
+    FailUnexpected("unknown exception");
   }
 }
 
-std::function<void()> DromPlugin::setupLogger(sdk::plugin::PluginContext& context) {
+std::function<void()> DromPlugin::SetupLogger(sdk::plugin::PluginContext& context) {
   std::string destination = sdk::plugin::EnvTrace.Get();
   if (destination.empty()) destination = context.Trace();
   if (!destination.empty() && destination != "false")
@@ -126,9 +126,9 @@ std::function<void()> DromPlugin::setupLogger(sdk::plugin::PluginContext& contex
   };
 }
 
-void DromPlugin::run(std::shared_ptr<sdk::plugin::PluginContext> context,
+void DromPlugin::RunCommandLine(std::shared_ptr<sdk::plugin::PluginContext> context,
                      const std::vector<std::string>& args) {
-  init(context);
+  Init(context);
   // The host file's colour setting is known now; the environment's still wins.
   sdk::terminal::SetColorsOn(sdk::terminal::ColorsEnabled(context->ColorEnabled()));
   if (!options_.ui) options_.ui = sdk::terminal::NewStdUI();
@@ -153,7 +153,7 @@ void DromPlugin::run(std::shared_ptr<sdk::plugin::PluginContext> context,
   app.Description = flags::Texts().AppDescription;
   app.Metadata["ui"] = options_.ui;
   app.Metadata["pluginContext"] = context;
-  app.CommandNotFound = [this](cli::Context& c, const std::string& word) { commandNotFound(c, word); };
+  app.CommandNotFound = [this](cli::Context& c, const std::string& word) { CommandNotFound(c, word); };
   app.OnUsageError = [](cli::Context& c, const sdk::Error& error) {
     return commands::IncorrectUsageError(c, error.Message());
   };
@@ -161,7 +161,7 @@ void DromPlugin::run(std::shared_ptr<sdk::plugin::PluginContext> context,
   // With JSON asked for, help after a usage error goes with the error.
   app.Writer = completing || !commands::MayAskForJSON(words) ? &Out() : &Err();
   app.ErrWriter = &Err();
-  app.ExitHook = [this](int code) { exit(code); };
+  app.ExitHook = [this](int code) { Exit(code); };
 
   sdk::Error error = app.Run(words);
   if (!error) return;
@@ -176,7 +176,7 @@ void DromPlugin::run(std::shared_ptr<sdk::plugin::PluginContext> context,
 
 // A mistyped command word fails as a usage error does, so a script with a
 // typo does not report success.
-void DromPlugin::commandNotFound(cli::Context& context, const std::string& word) {
+void DromPlugin::CommandNotFound(cli::Context& context, const std::string& word) {
   std::string line = sdk::terminal::Printable(cli::TrimSpace(context.Name() + " " + word));
   context.Err() << sdk::Sprintf("Command not found: '%s'\n\n", line) << std::flush;
   if (sdk::Error error = cli::ShowCommandHelp(context, context.Command().Name)) {
@@ -187,25 +187,25 @@ void DromPlugin::commandNotFound(cli::Context& context, const std::string& word)
   context.App().Exit(2);
 }
 
-void DromPlugin::recover(const std::string& text, bool json) {
+void DromPlugin::Recover(const std::string& text, bool json) {
   if (std::optional<int> status = WholeInteger(text)) {
-    exit(*status);
+    Exit(*status);
     return;
   }
   // The text may carry a path or a value from outside; colours of our own stay.
   (json ? Err() : Out()) << sdk::terminal::PrintableKeepingColors(text) << "\n" << std::flush;
-  exit(1);
+  Exit(1);
 }
 
 // Anything else thrown (an allocation failure, a library's exception) fails
 // the command as an error would, rather than aborting the process.
-void DromPlugin::failUnexpected(const std::string& text) {
+void DromPlugin::FailUnexpected(const std::string& text) {
   if (!options_.ui) options_.ui = sdk::terminal::NewStdUI();
   options_.ui->Failed("%s", text);
-  exit(1);
+  Exit(1);
 }
 
-void DromPlugin::exit(int code) {
+void DromPlugin::Exit(int code) {
   exiting_ = true;
   if (options_.exit) {
     options_.exit(code);

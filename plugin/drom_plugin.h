@@ -43,17 +43,17 @@ class DromPlugin final : public sdk::plugin::Plugin {
 
   // The closing step of the trace logger chosen by the environment, else by
   // the context's trace setting.
-  static std::function<void()> setupLogger(sdk::plugin::PluginContext& context);
+  static std::function<void()> SetupLogger(sdk::plugin::PluginContext& context);
 
  private:
-  void init(std::shared_ptr<sdk::plugin::PluginContext>& context);
-  sdk::plugin::PluginMetadata metadata(bool withCommands);
-  void run(std::shared_ptr<sdk::plugin::PluginContext> context, const std::vector<std::string>& args);
-  void commandNotFound(cli::Context& context, const std::string& word);
+  void Init(std::shared_ptr<sdk::plugin::PluginContext>& context);
+  sdk::plugin::PluginMetadata Metadata(bool withCommands);
+  void RunCommandLine(std::shared_ptr<sdk::plugin::PluginContext> context, const std::vector<std::string>& args);
+  void CommandNotFound(cli::Context& context, const std::string& word);
   // The text goes to standard error when the run may print JSON.
-  void recover(const std::string& text, bool json);
-  void failUnexpected(const std::string& text);
-  void exit(int code);
+  void Recover(const std::string& text, bool json);
+  void FailUnexpected(const std::string& text);
+  void Exit(int code);
   std::ostream& Out();
   std::ostream& Err();
 

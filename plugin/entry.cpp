@@ -10,7 +10,7 @@
 namespace plugin {
 namespace {
 
-int runEntry(std::ostream& out, DromPluginOptions options) {
+int RunUnguarded(std::ostream& out, DromPluginOptions options) {
   std::vector<std::string>& args = cli::ProcessArgs();
   if (args.size() > 1 && args[1] == "metadata") {
     DromPlugin plugin(std::move(options));
@@ -36,7 +36,7 @@ int runEntry(std::ostream& out, DromPluginOptions options) {
 int RunEntry(std::ostream& out, DromPluginOptions options) {
   std::ostream& err = options.err ? *options.err : sdk::terminal::StdErr();
   try {
-    return runEntry(out, std::move(options));
+    return RunUnguarded(out, std::move(options));
   } catch (const sdk::FatalError& fatal) {
     // Raised while the metadata was gathered (the configuration loads there
     // first), outside the command's guard; the text may carry a path.

@@ -52,7 +52,7 @@ std::string CommandLine(const cli::Command& command) {
 }
 
 void PrintHelp(std::ostream& out, const cli::HelpLayout& layout, const cli::HelpData& data) {
-  cli::RenderHelp(out, layout, data, cli::HelpFuncs{sortCategories, sortCommands});
+  cli::RenderHelp(out, layout, data, cli::HelpFuncs{SortCategories, SortCommands});
 }
 
 std::optional<cli::Command>& KeptHelpCommand() {
@@ -62,7 +62,7 @@ std::optional<cli::Command>& KeptHelpCommand() {
 
 }  // namespace
 
-bool lexicographicLess(const std::string& a, const std::string& b) {
+bool LexicographicLess(const std::string& a, const std::string& b) {
   std::vector<utf8proc_int32_t> left = CodePoints(a);
   std::vector<utf8proc_int32_t> right = CodePoints(b);
   std::size_t shared = std::min(left.size(), right.size());
@@ -75,7 +75,7 @@ bool lexicographicLess(const std::string& a, const std::string& b) {
   return a < b;
 }
 
-std::vector<cli::CommandCategory> sortCategories(std::vector<cli::CommandCategory> categories) {
+std::vector<cli::CommandCategory> SortCategories(std::vector<cli::CommandCategory> categories) {
   std::vector<cli::CommandCategory> sorted;
   sorted.reserve(categories.size());
   for (const char* preferred : kPreferredCategories) {
@@ -88,20 +88,20 @@ std::vector<cli::CommandCategory> sortCategories(std::vector<cli::CommandCategor
   }
   std::stable_sort(categories.begin(), categories.end(),
                    [](const cli::CommandCategory& a, const cli::CommandCategory& b) {
-                     return lexicographicLess(a.Name, b.Name);
+                     return LexicographicLess(a.Name, b.Name);
                    });
   for (cli::CommandCategory& c : categories) sorted.push_back(std::move(c));
   return sorted;
 }
 
-std::vector<const cli::Command*> sortCommands(std::vector<const cli::Command*> commands) {
+std::vector<const cli::Command*> SortCommands(std::vector<const cli::Command*> commands) {
   std::stable_sort(commands.begin(), commands.end(), [](const cli::Command* a, const cli::Command* b) {
-    return lexicographicLess(a->Name, b->Name);
+    return LexicographicLess(a->Name, b->Name);
   });
   return commands;
 }
 
-cli::HelpLayout helpTemplate() {
+cli::HelpLayout HelpTemplate() {
   std::string name = T("NAME:");
   std::string alias = T("ALIAS:");
   std::string usage = T("USAGE:");
@@ -123,7 +123,7 @@ cli::HelpLayout helpTemplate() {
   };
 }
 
-cli::HelpLayout subcommandHelpTemplate() {
+cli::HelpLayout SubcommandHelpTemplate() {
   std::string name = T("NAME:");
   std::string usage = T("USAGE:");
   std::string commands = T("COMMANDS:");
@@ -154,10 +154,10 @@ cli::HelpLayout subcommandHelpTemplate() {
   };
 }
 
-cli::Command registerCommand() {
+cli::Command RegisterCommand() {
   std::optional<cli::Command>& kept = KeptHelpCommand();
   if (!kept) {
-    cli::HelpLayout group = subcommandHelpTemplate();
+    cli::HelpLayout group = SubcommandHelpTemplate();
     cli::HelpSettings& settings = cli::Help();
     settings.AppHelp = [group](const cli::HelpData& data,
                                const cli::HelpFuncs& funcs) -> sdk::Result<std::string> {
@@ -165,7 +165,7 @@ cli::Command registerCommand() {
       if (!text.ok()) return text;
       return text.value() + "\n";
     };
-    settings.CommandHelp = helpTemplate();
+    settings.CommandHelp = HelpTemplate();
     settings.SubcommandHelp = group;
     settings.Printer = PrintHelp;
 
@@ -183,7 +183,7 @@ cli::Command registerCommand() {
 std::vector<cli::Command> Register(std::vector<cli::Command> commands) {
   if (commands.empty()) return commands;
   for (cli::Command& command : commands) command.Subcommands = Register(std::move(command.Subcommands));
-  commands.push_back(registerCommand());
+  commands.push_back(RegisterCommand());
   return commands;
 }
 

@@ -17,18 +17,18 @@ std::vector<cli::Command> Register(std::vector<cli::Command> commands);
 // A copy of the help command. The first call in the process also builds the
 // layouts with the current translator and installs them and the printer in
 // the framework; later calls keep that language.
-cli::Command registerCommand();
+cli::Command RegisterCommand();
 
 // The layout of one command and the layout of the application or a group.
-cli::HelpLayout helpTemplate();
-cli::HelpLayout subcommandHelpTemplate();
+cli::HelpLayout HelpTemplate();
+cli::HelpLayout SubcommandHelpTemplate();
 
 // Categories in display order: the two preferred ones first, then by name.
-std::vector<cli::CommandCategory> sortCategories(std::vector<cli::CommandCategory> categories);
+std::vector<cli::CommandCategory> SortCategories(std::vector<cli::CommandCategory> categories);
 // Commands by name, case folded first, then exact characters.
-std::vector<const cli::Command*> sortCommands(std::vector<const cli::Command*> commands);
+std::vector<const cli::Command*> SortCommands(std::vector<const cli::Command*> commands);
 
 // The name ordering of sortCommands.
-bool lexicographicLess(const std::string& a, const std::string& b);
+bool LexicographicLess(const std::string& a, const std::string& b);
 
 }  // namespace plugin::commands

@@ -145,7 +145,7 @@ TEST_F(HelpTest, HelpForAnUnknownWordGoesToTheHook) {
 
 TEST(HelpLayouts, OtherCommandsAndHiddenOnlyCategories) {
   flags::Reload();
-  registerCommand();
+  RegisterCommand();
   cli::Command a, b, c, hidden;
   a.Name = "alpha";
   a.Description = "A.";
@@ -184,7 +184,7 @@ TEST(HelpLayouts, LeafWithShortNameArgsUsageAndOnlyHiddenFlags) {
   command.Usage = "tool run";
   command.Flags = {host};
   cli::HelpData data = cli::CommandHelpData(command);
-  auto text = helpTemplate()(data, cli::HelpFuncs{sortCategories, sortCommands});
+  auto text = HelpTemplate()(data, cli::HelpFuncs{SortCategories, SortCommands});
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(text.value(),
             "NAME:\n        run - Run.\n\n[target]\n    ALIAS:\n    r\n\nUSAGE:\n        tool run\n    \n"
@@ -204,23 +204,23 @@ TEST(SortCommands, CaseFoldedThenExact) {
     for (const auto* c : list) out.push_back(c->Name);
     return out;
   };
-  EXPECT_THAT(names(sortCommands({&beta, &alpha})), ElementsAre("alpha", "Beta"));
-  EXPECT_THAT(names(sortCommands({&lowerA, &upperA})), ElementsAre("A", "a"));
+  EXPECT_THAT(names(SortCommands({&beta, &alpha})), ElementsAre("alpha", "Beta"));
+  EXPECT_THAT(names(SortCommands({&lowerA, &upperA})), ElementsAre("A", "a"));
   // Position by position: at the first differing position the exact
   // character decides before a later case-folded difference does.
-  EXPECT_THAT(names(sortCommands({&ab, &abc})), ElementsAre("Abc", "ab"));
-  EXPECT_TRUE(lexicographicLess("Ac", "aB"));
-  EXPECT_TRUE(lexicographicLess("\xC3\x89tz", "\xC3\xA9t\xC3\xA9"));  // Étz < été
+  EXPECT_THAT(names(SortCommands({&ab, &abc})), ElementsAre("Abc", "ab"));
+  EXPECT_TRUE(LexicographicLess("Ac", "aB"));
+  EXPECT_TRUE(LexicographicLess("\xC3\x89tz", "\xC3\xA9t\xC3\xA9"));  // Étz < été
   // Case folding beyond ASCII: psi before Omega, though its bytes are larger.
-  EXPECT_TRUE(lexicographicLess("\xCF\x88", "\xCE\xA9"));
-  EXPECT_FALSE(lexicographicLess("same", "same"));
+  EXPECT_TRUE(LexicographicLess("\xCF\x88", "\xCE\xA9"));
+  EXPECT_FALSE(LexicographicLess("same", "same"));
 }
 
 TEST(SortCategories, PreferredFirstThenByName) {
   std::vector<cli::CommandCategory> categories = {
       {"beta", {}}, {"Monitoring Commands", {}}, {"Alpha", {}}, {"Logging Commands", {}}, {"", {}}};
   std::vector<std::string> names;
-  for (const auto& c : sortCategories(categories)) names.push_back(c.Name);
+  for (const auto& c : SortCategories(categories)) names.push_back(c.Name);
   EXPECT_THAT(names, ElementsAre("Logging Commands", "Monitoring Commands", "", "Alpha", "beta"));
 }
 

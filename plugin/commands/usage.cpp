@@ -39,7 +39,7 @@ std::string Join(const std::vector<std::string>& parts, const std::string& separ
 }
 
 std::string FlagElement(const cli::Flag& flag) {
-  std::string f = formatFlag(flag);
+  std::string f = FormatFlag(flag);
   bool repeated = IsRepeated(flag);
   bool required = IsRequired(flag);
   if (repeated && required) return sdk::Sprintf("%s [%s ...]", f, f);
@@ -61,7 +61,7 @@ std::string StageLabel(const std::string& stage) {
 void AnnotateTree(std::vector<cli::Command>& commands) {
   for (cli::Command& command : commands) {
     AnnotateTree(command.Subcommands);
-    annotateDescription(command);
+    AnnotateDescription(command);
   }
 }
 
@@ -75,12 +75,12 @@ std::optional<std::vector<std::string>> AliasesOrNull(const std::vector<std::str
 std::vector<cli::Command> CLICommands(sdk::plugin::PluginContext* context,
                                       std::vector<cli::Command> commands) {
   if (context != nullptr) AnnotateTree(commands);
-  decorateCommands(commands, {}, usageDecorator);
+  DecorateCommands(commands, {}, UsageDecorator);
   std::stable_sort(commands.begin(), commands.end(), NameSorter);
   return commands;
 }
 
-void decorateCommands(std::vector<cli::Command>& commands, const std::vector<std::string>& path,
+void DecorateCommands(std::vector<cli::Command>& commands, const std::vector<std::string>& path,
                       const Decorator& decorate) {
   for (cli::Command& command : commands) {
     if (command.Subcommands.empty()) {
@@ -89,11 +89,11 @@ void decorateCommands(std::vector<cli::Command>& commands, const std::vector<std
     }
     std::vector<std::string> inner = path;
     inner.push_back(command.Name);
-    decorateCommands(command.Subcommands, inner, decorate);
+    DecorateCommands(command.Subcommands, inner, decorate);
   }
 }
 
-void usageDecorator(cli::Command& command, const std::vector<std::string>& path) {
+void UsageDecorator(cli::Command& command, const std::vector<std::string>& path) {
   if (!command.Usage.empty()) return;
   std::string usage = "skyrun nv";
   if (!path.empty()) usage += " " + Join(path, " ");
@@ -103,15 +103,15 @@ void usageDecorator(cli::Command& command, const std::vector<std::string>& path)
   for (const cli::FlagPtr& flag : command.Flags) {
     if (!flag->Hidden) visible.push_back(flag);
   }
-  sortFlags(visible);
-  GroupedFlags grouped = extractGroupedFlags(visible);
+  SortFlags(visible);
+  GroupedFlags grouped = ExtractGroupedFlags(visible);
   for (std::size_t i = grouped.count; i < visible.size(); ++i) usage += " " + FlagElement(*visible[i]);
 
   for (const std::string& key : grouped.keys) {
     std::vector<std::string> alternatives;
     for (const auto& [group, flags] : grouped.sets[key]) {
       std::vector<std::string> rendered;
-      for (const cli::FlagPtr& flag : flags) rendered.push_back(formatFlag(*flag));
+      for (const cli::FlagPtr& flag : flags) rendered.push_back(FormatFlag(*flag));
       std::sort(rendered.begin(), rendered.end());
       alternatives.push_back(Join(rendered, " "));
     }
@@ -124,7 +124,7 @@ void usageDecorator(cli::Command& command, const std::vector<std::string>& path)
   command.Usage = std::move(usage);
 }
 
-std::string formatFlag(const cli::Flag& flag) {
+std::string FormatFlag(const cli::Flag& flag) {
   std::string name = flag.Name.substr(0, flag.Name.find(','));
   std::string dashed = (name.size() == 1 ? "-" : "--") + name;
   if (!flag.TakesValue()) return dashed;
@@ -137,7 +137,7 @@ std::string formatFlag(const cli::Flag& flag) {
   return dashed + " " + placeholder;
 }
 
-void sortFlags(std::vector<cli::FlagPtr>& flags) {
+void SortFlags(std::vector<cli::FlagPtr>& flags) {
   // The attributes are read once per flag, not once per comparison.
   struct Entry {
     cli::FlagPtr flag;
@@ -163,7 +163,7 @@ void sortFlags(std::vector<cli::FlagPtr>& flags) {
   for (std::size_t i = 0; i < flags.size(); ++i) flags[i] = std::move(entries[i].flag);
 }
 
-GroupedFlags extractGroupedFlags(const std::vector<cli::FlagPtr>& flags) {
+GroupedFlags ExtractGroupedFlags(const std::vector<cli::FlagPtr>& flags) {
   GroupedFlags grouped;
   for (const cli::FlagPtr& flag : flags) {
     std::string group = GroupOf(*flag);
@@ -178,11 +178,11 @@ GroupedFlags extractGroupedFlags(const std::vector<cli::FlagPtr>& flags) {
   return grouped;
 }
 
-void annotateDescription(cli::Command& command) {
-  command.Description = StageLabel(removeStagePrefix(command)) + command.Description;
+void AnnotateDescription(cli::Command& command) {
+  command.Description = StageLabel(RemoveStagePrefix(command)) + command.Description;
 }
 
-std::string removeStagePrefix(cli::Command& command) {
+std::string RemoveStagePrefix(cli::Command& command) {
   static const RE2 kStageMarker(R"(^::(\w+)::.*)");
   std::string stage;
   if (!RE2::PartialMatch(command.Category, kStageMarker, &stage)) return "";
@@ -193,7 +193,7 @@ std::string removeStagePrefix(cli::Command& command) {
 
 CommandDefinition GetPluginCommandDefinition(std::vector<cli::Command> commands) {
   std::vector<cli::Command> prepared = CLICommands(nullptr, std::move(commands));
-  CommandDefinition definition = getPluginCommandDefinition("", prepared);
+  CommandDefinition definition = GetPluginCommandDefinition("", prepared);
   sdk::plugin::Namespace root;
   root.Name = "nv";
   root.Aliases = std::vector<std::string>{};
@@ -203,18 +203,18 @@ CommandDefinition GetPluginCommandDefinition(std::vector<cli::Command> commands)
   return definition;
 }
 
-CommandDefinition getPluginCommandDefinition(const std::string& namespaceName,
+CommandDefinition GetPluginCommandDefinition(const std::string& namespaceName,
                                              const std::vector<cli::Command>& commands) {
   std::string ns = namespaceName.empty() ? "nv" : namespaceName;
   CommandDefinition definition;
   auto& [namespaces, hostCommands] = definition;
   for (const cli::Command& command : commands) {
     if (command.Subcommands.empty()) {
-      hostCommands.push_back(convertToPluginCommand(ns, command));
+      hostCommands.push_back(ConvertToPluginCommand(ns, command));
       continue;
     }
     std::string full = ns + " " + command.Name;
-    auto [innerNamespaces, innerCommands] = getPluginCommandDefinition(full, command.Subcommands);
+    auto [innerNamespaces, innerCommands] = GetPluginCommandDefinition(full, command.Subcommands);
     hostCommands.insert(hostCommands.end(), innerCommands.begin(), innerCommands.end());
     sdk::plugin::Namespace group;
     group.Name = full;
@@ -226,7 +226,7 @@ CommandDefinition getPluginCommandDefinition(const std::string& namespaceName,
   return definition;
 }
 
-sdk::plugin::Command convertToPluginCommand(const std::string& namespaceName, const cli::Command& command) {
+sdk::plugin::Command ConvertToPluginCommand(const std::string& namespaceName, const cli::Command& command) {
   std::vector<sdk::plugin::Flag> flags;
   for (const cli::FlagPtr& flag : command.Flags) {
     sdk::plugin::Flag f;
@@ -244,7 +244,7 @@ sdk::plugin::Command convertToPluginCommand(const std::string& namespaceName, co
   result.Description = command.Description;
   result.Usage = command.Usage;
   result.Flags = std::move(flags);
-  result.Stage = removeStagePrefix(copy);
+  result.Stage = RemoveStagePrefix(copy);
   return result;
 }
 

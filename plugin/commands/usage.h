@@ -21,16 +21,16 @@ std::vector<cli::Command> CLICommands(sdk::plugin::PluginContext* context,
 
 using Decorator = std::function<void(cli::Command&, const std::vector<std::string>& path)>;
 // Applies decorate to every leaf, with the words of its enclosing groups.
-void decorateCommands(std::vector<cli::Command>& commands, const std::vector<std::string>& path,
+void DecorateCommands(std::vector<cli::Command>& commands, const std::vector<std::string>& path,
                       const Decorator& decorate);
 // Writes a leaf's usage line unless it has one. Fatal for an exclusive set
 // with fewer than two alternatives.
-void usageDecorator(cli::Command& command, const std::vector<std::string>& path);
+void UsageDecorator(cli::Command& command, const std::vector<std::string>& path);
 
 // "--name PLACEHOLDER", or "--name" for a switch.
-std::string formatFlag(const cli::Flag& flag);
+std::string FormatFlag(const cli::Flag& flag);
 // Grouped flags first (by group ID), then required ones, each part by name.
-void sortFlags(std::vector<cli::FlagPtr>& flags);
+void SortFlags(std::vector<cli::FlagPtr>& flags);
 
 struct GroupedFlags {
   std::vector<std::string> keys;  // set keys, sorted
@@ -38,20 +38,20 @@ struct GroupedFlags {
   std::map<std::string, std::map<std::string, std::vector<cli::FlagPtr>>> sets;
   std::size_t count = 0;
 };
-GroupedFlags extractGroupedFlags(const std::vector<cli::FlagPtr>& flags);
+GroupedFlags ExtractGroupedFlags(const std::vector<cli::FlagPtr>& flags);
 
 // Puts the stage label in front of the description (and drops the marker).
-void annotateDescription(cli::Command& command);
+void AnnotateDescription(cli::Command& command);
 // The stage word of a category "::word::rest", which becomes "rest"; empty
 // without a marker.
-std::string removeStagePrefix(cli::Command& command);
+std::string RemoveStagePrefix(cli::Command& command);
 
 using CommandDefinition = std::pair<std::vector<sdk::plugin::Namespace>, std::vector<sdk::plugin::Command>>;
 // The metadata's namespaces (groups, innermost first, root "nv" last) and
 // commands (leaves, depth first).
 CommandDefinition GetPluginCommandDefinition(std::vector<cli::Command> commands);
-CommandDefinition getPluginCommandDefinition(const std::string& namespaceName,
+CommandDefinition GetPluginCommandDefinition(const std::string& namespaceName,
                                              const std::vector<cli::Command>& commands);
-sdk::plugin::Command convertToPluginCommand(const std::string& namespaceName, const cli::Command& command);
+sdk::plugin::Command ConvertToPluginCommand(const std::string& namespaceName, const cli::Command& command);
 
 }  // namespace plugin::commands

@@ -37,23 +37,23 @@ std::string UsageOf(std::vector<cli::FlagPtr> flags, std::vector<std::string> pa
   cli::Command command;
   command.Name = "cmd";
   command.Flags = std::move(flags);
-  usageDecorator(command, path);
+  UsageDecorator(command, path);
   return command.Usage;
 }
 
 TEST(FormatFlag, PlaceholderFromTheLastWordOrTheTarget) {
   auto plain = std::make_shared<cli::StringFlag>();
   plain->Name = "logdna-ingestion-key";
-  EXPECT_EQ(formatFlag(*plain), "--logdna-ingestion-key KEY");
-  EXPECT_EQ(formatFlag(*Text("cluster")), "--cluster CLUSTER");
-  EXPECT_EQ(formatFlag(*Text("new-instance")), "--new-instance INSTANCE");
-  EXPECT_EQ(formatFlag(*Text("n")), "-n N");
-  EXPECT_EQ(formatFlag(*Text("output", false, "", false, "FORMAT")), "--output FORMAT");
-  EXPECT_EQ(formatFlag(*Switch("force, f")), "--force");
-  EXPECT_EQ(formatFlag(*Switch("q")), "-q");
+  EXPECT_EQ(FormatFlag(*plain), "--logdna-ingestion-key KEY");
+  EXPECT_EQ(FormatFlag(*Text("cluster")), "--cluster CLUSTER");
+  EXPECT_EQ(FormatFlag(*Text("new-instance")), "--new-instance INSTANCE");
+  EXPECT_EQ(FormatFlag(*Text("n")), "-n N");
+  EXPECT_EQ(FormatFlag(*Text("output", false, "", false, "FORMAT")), "--output FORMAT");
+  EXPECT_EQ(FormatFlag(*Switch("force, f")), "--force");
+  EXPECT_EQ(FormatFlag(*Switch("q")), "-q");
   auto plainSwitch = std::make_shared<cli::BoolFlag>();
   plainSwitch->Name = "private-endpoint";
-  EXPECT_EQ(formatFlag(*plainSwitch), "--private-endpoint");
+  EXPECT_EQ(FormatFlag(*plainSwitch), "--private-endpoint");
 }
 
 TEST(UsageDecorator, FlagElements) {
@@ -94,12 +94,12 @@ TEST(UsageDecorator, KeepsAnExistingUsageAndTheFlagOrder) {
   cli::Command command;
   command.Name = "cmd";
   command.Usage = "given";
-  usageDecorator(command, {});
+  UsageDecorator(command, {});
   EXPECT_EQ(command.Usage, "given");
 
   command.Usage.clear();
   command.Flags = {Text("b"), Text("a", true)};
-  usageDecorator(command, {});
+  UsageDecorator(command, {});
   EXPECT_EQ(command.Flags[0]->Name, "b");
 }
 
@@ -117,13 +117,13 @@ TEST(SortFlags, GroupedThenRequiredThenTheRestByName) {
   std::vector<cli::FlagPtr> flags = {
       Text("d"),          Text("c", true),       Text("b", false, "g2"), Text("a", false, "g1"),
       Switch("force, f"), Text("e", true, "g1"), Switch("force")};
-  sortFlags(flags);
+  SortFlags(flags);
   std::vector<std::string> names;
   for (const auto& f : flags) names.push_back(f->Name);
   // Within a group the required flag still comes first (the earlier sort).
   EXPECT_THAT(names, ElementsAre("e", "a", "b", "c", "d", "force", "force, f"));
 
-  GroupedFlags grouped = extractGroupedFlags(flags);
+  GroupedFlags grouped = ExtractGroupedFlags(flags);
   EXPECT_EQ(grouped.count, 3u);
   EXPECT_THAT(grouped.keys, ElementsAre(""));
   EXPECT_EQ(grouped.sets[""]["g1"].size(), 2u);
@@ -149,18 +149,18 @@ TEST(StagePrefix, LabelsAndCategories) {
     SCOPED_TRACE(c.category);
     cli::Command command;
     command.Category = c.category;
-    EXPECT_EQ(removeStagePrefix(command), c.stage);
+    EXPECT_EQ(RemoveStagePrefix(command), c.stage);
     EXPECT_EQ(command.Category, c.category2);
     command.Category = c.category;
     command.Description = "Desc";
-    annotateDescription(command);
+    AnnotateDescription(command);
     EXPECT_EQ(command.Description, c.description);
   }
   sdk::terminal::SetColorsOn(true);
   cli::Command command;
   command.Category = "::deprecated::C";
   command.Description = "Desc";
-  annotateDescription(command);
+  AnnotateDescription(command);
   EXPECT_EQ(command.Description, "\x1b[33m[Deprecated] \x1b[0mDesc");
   sdk::terminal::SetColorsOn(false);
 }
@@ -205,7 +205,7 @@ class PreparedTreeTest : public ::testing::Test {
 TEST_F(PreparedTreeTest, UsageLinesOfEveryLeaf) {
   std::map<std::string, std::string> usages;
   auto prepared = CLICommands(nullptr, CLICommands());
-  decorateCommands(prepared, {}, [&usages](cli::Command& command, const std::vector<std::string>& path) {
+  DecorateCommands(prepared, {}, [&usages](cli::Command& command, const std::vector<std::string>& path) {
     std::string key;
     for (const auto& p : path) key += p + " ";
     usages[key + command.Name] = command.Usage;

@@ -20,7 +20,7 @@ class UtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     flags::Reload();
-    registerCommand();
+    RegisterCommand();
     app_.Name = "skyrun nv";
     app_.Commands = CLICommands(nullptr, CLICommands());
     app_.Writer = &out_;

@@ -6,7 +6,7 @@ namespace plugin::i18n {
 namespace {
 
 // Starts as US English, whose texts are the IDs, so start-up loads nothing.
-sdk::i18n::SharedTranslateFunc& current() {
+sdk::i18n::SharedTranslateFunc& Current() {
   static auto* translate = new sdk::i18n::SharedTranslateFunc;  // never destroyed: texts may be translated during exit
   return *translate;
 }
@@ -14,9 +14,9 @@ sdk::i18n::SharedTranslateFunc& current() {
 }  // namespace
 
 void SetTranslatorForContext(sdk::plugin::PluginContext& context) {
-  current().Set(newTranslator(&context, SystemLocaleDetector()));
+  Current().Set(NewTranslator(&context, SystemLocaleDetector()));
 }
 
-std::string T(std::string_view id, const TemplateData& data) { return current().Get()(id, data); }
+std::string T(std::string_view id, const TemplateData& data) { return Current().Get()(id, data); }
 
 }  // namespace plugin::i18n

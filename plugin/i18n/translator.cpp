@@ -22,14 +22,14 @@ std::string Lower(std::string_view text) {
 
 }  // namespace
 
-std::string normailizeLocale(std::string_view text) {
+std::string NormailizeLocale(std::string_view text) {
   std::string out(text);
   if (std::size_t dash = out.find('-'); dash != std::string::npos) out[dash] = '_';
   return Lower(out);
 }
 
-std::string supportedLocale(std::string_view text) {
-  const std::string normalized = normailizeLocale(text);
+std::string SupportedLocale(std::string_view text) {
+  const std::string normalized = NormailizeLocale(text);
   for (std::string_view locale : kSupportedLocales) {
     if (Lower(locale) == normalized) return std::string(locale);
   }
@@ -39,7 +39,7 @@ std::string supportedLocale(std::string_view text) {
   return "";
 }
 
-std::string defaultLocaleForLang(std::string_view language) {
+std::string DefaultLocaleForLang(std::string_view language) {
   if (language.empty()) return "";
   const std::string lower = Lower(language);
   for (std::string_view locale : kSupportedLocales) {
@@ -48,7 +48,7 @@ std::string defaultLocaleForLang(std::string_view language) {
   return "";
 }
 
-sdk::Result<std::shared_ptr<const sdk::i18n::Catalogue>> loadFromAsset(const std::string& locale) {
+sdk::Result<std::shared_ptr<const sdk::i18n::Catalogue>> LoadFromAsset(const std::string& locale) {
   const char separator = std::filesystem::path::preferred_separator;
   const std::string fileName = locale + ".all.json";
   const std::string name = std::string("plugin") + separator + "i18n" + separator + "resources" + separator + fileName;
@@ -59,7 +59,7 @@ sdk::Result<std::shared_ptr<const sdk::i18n::Catalogue>> loadFromAsset(const std
   return std::make_shared<const sdk::i18n::Catalogue>(std::move(catalogue).value());
 }
 
-sdk::i18n::TranslateFunc initWithLocale(const std::string& locale) {
+sdk::i18n::TranslateFunc InitWithLocale(const std::string& locale) {
   // The US English texts are the IDs: the catalogue would only repeat them.
   if (locale == "en_US") return sdk::i18n::TranslateFunc();
   // A command run chooses the locale twice (for the metadata, then for the
@@ -69,20 +69,20 @@ sdk::i18n::TranslateFunc initWithLocale(const std::string& locale) {
   std::lock_guard lock(*mutex);
   auto it = loaded->find(locale);
   if (it == loaded->end()) {
-    auto catalogue = loadFromAsset(locale);
+    auto catalogue = LoadFromAsset(locale);
     if (!catalogue.ok()) sdk::Fatal(catalogue.error().Message());
     it = loaded->emplace(locale, *catalogue).first;
   }
   return sdk::i18n::TranslateFunc(it->second);
 }
 
-sdk::i18n::TranslateFunc newTranslator(sdk::plugin::PluginContext* context, const Detector& detector) {
+sdk::i18n::TranslateFunc NewTranslator(sdk::plugin::PluginContext* context, const Detector& detector) {
   std::string locale = context ? context->Locale() : "en_US";
   // A configured locale is taken exactly as written: the user chose it.
-  if (locale.empty()) locale = supportedLocale(detector.DetectLocale());
-  if (locale.empty()) locale = defaultLocaleForLang(detector.DetectLanguage());
+  if (locale.empty()) locale = SupportedLocale(detector.DetectLocale());
+  if (locale.empty()) locale = DefaultLocaleForLang(detector.DetectLanguage());
   if (locale.empty()) locale = "en_US";
-  return initWithLocale(locale);
+  return InitWithLocale(locale);
 }
 
 }  // namespace plugin::i18n

@@ -16,21 +16,21 @@ namespace plugin::i18n {
 
 // The translation function for the context's locale (context may be null,
 // which means US English). A configured locale without a catalogue is fatal.
-sdk::i18n::TranslateFunc newTranslator(sdk::plugin::PluginContext* context, const Detector& detector);
+sdk::i18n::TranslateFunc NewTranslator(sdk::plugin::PluginContext* context, const Detector& detector);
 
 // Loads the catalogue of locale; failing to is fatal with the load error.
-sdk::i18n::TranslateFunc initWithLocale(const std::string& locale);
+sdk::i18n::TranslateFunc InitWithLocale(const std::string& locale);
 
 // The catalogue "plugin/i18n/resources/<locale>.all.json".
-sdk::Result<std::shared_ptr<const sdk::i18n::Catalogue>> loadFromAsset(const std::string& locale);
+sdk::Result<std::shared_ptr<const sdk::i18n::Catalogue>> LoadFromAsset(const std::string& locale);
 
 // The supported locale that a detected locale text names, or "".
-std::string supportedLocale(std::string_view text);
+std::string SupportedLocale(std::string_view text);
 
 // The first "-" becomes "_", then everything lower case.
-std::string normailizeLocale(std::string_view text);
+std::string NormailizeLocale(std::string_view text);
 
 // The first supported locale of a two-letter language, or "".
-std::string defaultLocaleForLang(std::string_view language);
+std::string DefaultLocaleForLang(std::string_view language);
 
 }  // namespace plugin::i18n

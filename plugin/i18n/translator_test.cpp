@@ -21,9 +21,9 @@ class FakeDetector final : public Detector {
 };
 
 TEST(NormailizeLocale, ReplacesOnlyTheFirstDashAndLowersCase) {
-  EXPECT_EQ(normailizeLocale("zh-Hant-TW"), "zh_hant-tw");
-  EXPECT_EQ(normailizeLocale("ZH_HANS"), "zh_hans");
-  EXPECT_EQ(normailizeLocale(""), "");
+  EXPECT_EQ(NormailizeLocale("zh-Hant-TW"), "zh_hant-tw");
+  EXPECT_EQ(NormailizeLocale("ZH_HANS"), "zh_hans");
+  EXPECT_EQ(NormailizeLocale(""), "");
 }
 
 TEST(SupportedLocale, MatchesTheListIgnoringCaseThenMapsRegions) {
@@ -36,7 +36,7 @@ TEST(SupportedLocale, MatchesTheListIgnoringCaseThenMapsRegions) {
       {"zh_HK", "zh_Hant"}, {"pt_PT", ""},          {"en_GB", ""},          {"fr", ""},
       {"zh-Hant-TW", ""},   {"de_DE.UTF-8", ""},    {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(supportedLocale(c.text), c.want) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(SupportedLocale(c.text), c.want) << c.text;
 }
 
 TEST(DefaultLocaleForLang, TakesTheFirstLocaleOfATwoLetterLanguage) {
@@ -47,7 +47,7 @@ TEST(DefaultLocaleForLang, TakesTheFirstLocaleOfATwoLetterLanguage) {
       {"zh", "zh_Hans"}, {"pt", "pt_BR"}, {"PT", "pt_BR"}, {"ko", "ko_KR"}, {"en", "en_US"},
       {"deu", ""},       {"d", ""},       {"xx", ""},      {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(defaultLocaleForLang(c.language), c.want) << c.language;
+  for (const Case& c : cases) EXPECT_EQ(DefaultLocaleForLang(c.language), c.want) << c.language;
 }
 
 TEST(NewTranslator, ChoosesTheConfiguredLocaleElseTheDetectedOne) {
@@ -72,7 +72,7 @@ TEST(NewTranslator, ChoosesTheConfiguredLocaleElseTheDetectedOne) {
     sdk::plugin::FakePluginContext context;
     if (c.hostLocale) context.locale = *c.hostLocale;
     FakeDetector detector(c.detectedLocale, c.detectedLanguage);
-    EXPECT_EQ(newTranslator(c.hostLocale ? &context : nullptr, detector).Language(), c.language)
+    EXPECT_EQ(NewTranslator(c.hostLocale ? &context : nullptr, detector).Language(), c.language)
         << c.hostLocale.value_or("<no context>") << " / " << c.detectedLocale << " / " << c.detectedLanguage;
   }
 }
@@ -84,7 +84,7 @@ TEST(NewTranslator, FailsFatallyForAConfiguredLocaleWithoutCatalogue) {
     context.locale = locale;
     FakeDetector detector("de_DE", "de");
     try {
-      newTranslator(&context, detector);
+      NewTranslator(&context, detector);
       ADD_FAILURE() << "no fatal error for " << locale;
     } catch (const sdk::FatalError& e) {
       EXPECT_EQ(std::string(e.what()), "Asset plugin/i18n/resources/" + std::string(locale) + ".all.json not found");
@@ -93,19 +93,19 @@ TEST(NewTranslator, FailsFatallyForAConfiguredLocaleWithoutCatalogue) {
 }
 
 TEST(InitWithLocale, ReturnsTheCataloguesTexts) {
-  sdk::i18n::TranslateFunc japanese = initWithLocale("ja_JP");
+  sdk::i18n::TranslateFunc japanese = InitWithLocale("ja_JP");
   EXPECT_EQ(japanese("Show help"), "ヘルプを表示します");
   EXPECT_EQ(japanese("The '--{{.FlagName}} < {{.Description}} >' flag is required.",
                      {{"FlagName", "cluster"}, {"Description", "クラスター名または ID"}}),
             "'--cluster < クラスター名または ID >' フラグは必須です。");
-  EXPECT_EQ(initWithLocale("en_US")("Listing configurations...\n"), "Listing configurations...\n");
+  EXPECT_EQ(InitWithLocale("en_US")("Listing configurations...\n"), "Listing configurations...\n");
 }
 
 TEST(LoadFromAsset, BuildsTheAssetNameFromTheLocale) {
-  auto catalogue = loadFromAsset("zh_Hant");
+  auto catalogue = LoadFromAsset("zh_Hant");
   ASSERT_TRUE(catalogue.ok()) << catalogue.error().Message();
   EXPECT_EQ((*catalogue)->Language(), "zh-hant");
-  EXPECT_EQ(loadFromAsset("").error().Message(), "Asset plugin/i18n/resources/.all.json not found");
+  EXPECT_EQ(LoadFromAsset("").error().Message(), "Asset plugin/i18n/resources/.all.json not found");
   EXPECT_TRUE(Asset("plugin\\i18n\\resources\\it_IT.all.json").ok());
 }
 

@@ -41,7 +41,7 @@ TEST_F(BodyReadTest, BodyCutOffAfterA2xxHead) {
     NorvaneEndpoint e = Endpoint(server.URL());
     Named record;
     sdk::rest::Into target(record);
-    auto reply = e.makeRequest(c.method, "/norvane/logging/getConfigs", std::nullopt, &target);
+    auto reply = e.MakeRequest(c.method, "/norvane/logging/getConfigs", std::nullopt, &target);
     EXPECT_EQ(server.Connections() - before, c.attempts);
     EXPECT_EQ(record.name, "");
     if (c.fails) {
@@ -69,7 +69,7 @@ TEST_F(BodyReadTest, WholeBodyThatDoesNotDecode) {
     NorvaneEndpoint e = Endpoint(server.URL());
     Named record;
     sdk::rest::Into target(record);
-    auto reply = e.makeRequest(method, "/norvane/logging/getConfigs", std::nullopt, &target);
+    auto reply = e.MakeRequest(method, "/norvane/logging/getConfigs", std::nullopt, &target);
     EXPECT_EQ(server.Connections() - before, 1) << method;
     EXPECT_EQ(reply.error.Message(),
               method == "GET"

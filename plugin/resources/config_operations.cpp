@@ -66,7 +66,7 @@ sdk::Error NorvaneEndpoint::CreateConfig(const std::string& serviceType, const s
   wire::ConfigBody body{cluster, instance, ingestionKey, privateEndpoint};
   wire::ConfigResponse reply;
   sdk::rest::Into target(reply);
-  return makeRequest("POST", sdk::Sprintf("/norvane/%s/createConfig", serviceType), AsBody(body), &target)
+  return MakeRequest("POST", sdk::Sprintf("/norvane/%s/createConfig", serviceType), AsBody(body), &target)
       .error;
 }
 
@@ -78,7 +78,7 @@ sdk::Result<wire::ObsConfigs> NorvaneEndpoint::ListConfig(const std::string& ser
   wire::ObsConfigs configs;
   sdk::rest::Into target(configs);
   std::string path = sdk::Sprintf("/norvane/%s/getConfigs?cluster=%s", serviceType, QueryEscape(cluster));
-  if (sdk::Error err = makeRequest("GET", path, std::nullopt, &target).error) return err;
+  if (sdk::Error err = MakeRequest("GET", path, std::nullopt, &target).error) return err;
   return configs;
 }
 
@@ -92,7 +92,7 @@ sdk::Result<wire::ObsConfig> NorvaneEndpoint::ShowConfig(const std::string& serv
   sdk::rest::Into target(config);
   std::string path = sdk::Sprintf("/norvane/%s/getConfig?cluster=%s&instance=%s", serviceType,
                                   QueryEscape(cluster), QueryEscape(instance));
-  if (sdk::Error err = makeRequest("GET", path, std::nullopt, &target).error) return err;
+  if (sdk::Error err = MakeRequest("GET", path, std::nullopt, &target).error) return err;
   return config;
 }
 
@@ -107,7 +107,7 @@ sdk::Result<wire::MessageResponse> NorvaneEndpoint::DeleteConfig(const std::stri
   wire::MessageResponse reply;
   sdk::rest::Into target(reply);
   sdk::Error err =
-      makeRequest("POST", sdk::Sprintf("/norvane/%s/removeConfig", serviceType), AsBody(body), &target).error;
+      MakeRequest("POST", sdk::Sprintf("/norvane/%s/removeConfig", serviceType), AsBody(body), &target).error;
   if (err) {
     trace.Println(reply.Message);
     trace.Println(reply.Level);
@@ -131,7 +131,7 @@ sdk::Error NorvaneEndpoint::ReplaceConfig(const std::string& serviceType, const 
   wire::ModifyBody body{cluster, instance, ingestionKey, false, newInstance};
   wire::ObsConfig reply;
   sdk::rest::Into target(reply);
-  return makeRequest("POST", sdk::Sprintf("/norvane/%s/modifyConfig", serviceType), AsBody(body), &target)
+  return MakeRequest("POST", sdk::Sprintf("/norvane/%s/modifyConfig", serviceType), AsBody(body), &target)
       .error;
 }
 
@@ -145,7 +145,7 @@ sdk::Error NorvaneEndpoint::EnableConfig(const std::string& serviceType, const s
   wire::ModifyBody body{cluster, instance, "", privateEndpoint, ""};
   wire::ObsConfig reply;
   sdk::rest::Into target(reply);
-  return makeRequest("POST", sdk::Sprintf("/norvane/%s/modifyConfig", serviceType), AsBody(body), &target)
+  return MakeRequest("POST", sdk::Sprintf("/norvane/%s/modifyConfig", serviceType), AsBody(body), &target)
       .error;
 }
 
@@ -158,7 +158,7 @@ sdk::Error NorvaneEndpoint::DiscoverAgent(const std::string& serviceType, const 
   wire::DeleteConfig body{cluster, instance};
   wire::ObsConfig reply;
   sdk::rest::Into target(reply);
-  return makeRequest("POST", sdk::Sprintf("/norvane/%s/discoverAgent", serviceType), AsBody(body), &target)
+  return MakeRequest("POST", sdk::Sprintf("/norvane/%s/discoverAgent", serviceType), AsBody(body), &target)
       .error;
 }
 

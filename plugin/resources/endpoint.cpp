@@ -54,7 +54,7 @@ std::string GetNorvaneAPIBaseURLPath(sdk::plugin::PluginContext& pluginContext, 
   return settings::GetConfigWithDefault("api-drom-endpoint", fallback, pluginContext.GetPluginConfig());
 }
 
-std::string Endpoint::getBaseURL() const {
+std::string Endpoint::GetBaseURL() const {
   if (APIVersion.empty()) return BaseURLPath;
   auto url = sdk::rest::ParseURL(BaseURLPath);
   if (!url.ok()) return BaseURLPath;
@@ -62,7 +62,7 @@ std::string Endpoint::getBaseURL() const {
   return url->String();
 }
 
-std::shared_ptr<sdk::rest::Client> Endpoint::client() {
+std::shared_ptr<sdk::rest::Client> Endpoint::Client() {
   if (!restClient) {
     auto seconds = std::chrono::seconds(settings::GetResourceTimeout());
     auto options = sdk::rest::TransportOptions::Uniform(seconds);
@@ -79,11 +79,11 @@ std::shared_ptr<sdk::rest::Client> Endpoint::client() {
   return restClient;
 }
 
-sdk::rest::Request NorvaneEndpoint::newRequest(const std::string& method, const std::string& path,
+sdk::rest::Request NorvaneEndpoint::NewRequest(const std::string& method, const std::string& path,
                                                const RequestBody& body,
                                                const std::map<std::string, std::string>& extraHeaders) const {
   sdk::trace::Logger().Printf("Entering newRequest() Request URL is %s %s \n", method, path);
-  sdk::rest::Request request = sdk::rest::NewRequest(getBaseURL() + path);
+  sdk::rest::Request request = sdk::rest::NewRequest(GetBaseURL() + path);
   request.Method(method);
   bool regionGiven = false;
   for (const auto& [name, value] : extraHeaders) {
@@ -103,18 +103,18 @@ sdk::rest::Request NorvaneEndpoint::newRequest(const std::string& method, const 
   return request;
 }
 
-sdk::rest::Reply NorvaneEndpoint::makeRequest(const std::string& method, const std::string& path,
+sdk::rest::Reply NorvaneEndpoint::MakeRequest(const std::string& method, const std::string& path,
                                               const RequestBody& body, sdk::rest::JSONTarget* result) {
   auto& trace = sdk::trace::Logger();
-  trace.Printf("Entering makeRequest(): Request URL %s %s%s \n", method, getBaseURL(), path);
-  if (sdk::Error err = refreshIAMTokenIfNeeded()) return sdk::rest::Reply{std::nullopt, err};
-  sdk::rest::Request request = newRequest(method, path, body, {});
-  trace.Printf("Request URL %s %s%s", method, getBaseURL(), path);
+  trace.Printf("Entering makeRequest(): Request URL %s %s%s \n", method, GetBaseURL(), path);
+  if (sdk::Error err = RefreshIAMTokenIfNeeded()) return sdk::rest::Reply{std::nullopt, err};
+  sdk::rest::Request request = NewRequest(method, path, body, {});
+  trace.Printf("Request URL %s %s%s", method, GetBaseURL(), path);
   wire::APIError errorTarget;
-  return doRequest(request, result, &errorTarget);
+  return DoRequest(request, result, &errorTarget);
 }
 
-std::string generateRequestID() {
+std::string GenerateRequestID() {
   unsigned char bytes[16];
   if (sdk::Error err = sdk::rest::FillRandom(bytes, sizeof bytes)) {
     sdk::trace::Logger().Println("Error generating request ID:", err);

@@ -47,14 +47,14 @@ class Endpoint {
   std::chrono::milliseconds TokenIssuePause{1000};
 
   // BaseURLPath with "/global/<APIVersion>" joined to its path.
-  std::string getBaseURL() const;
+  std::string GetBaseURL() const;
   // The REST client, made on first use with the resource time-out on every
   // limit of its transport and kAttemptLimitFactor times it on a whole
   // attempt, then reused with its connections.
-  std::shared_ptr<sdk::rest::Client> client();
+  std::shared_ptr<sdk::rest::Client> Client();
   // Refreshes the stored IAM token once when it has run out, then pauses so
   // the new token's issue time has passed on the server too.
-  sdk::Error refreshIAMTokenIfNeeded();
+  sdk::Error RefreshIAMTokenIfNeeded();
 
  protected:
   std::shared_ptr<sdk::rest::Client> restClient;
@@ -87,15 +87,15 @@ class NorvaneEndpoint : public Endpoint {
                            const std::string& instance);
 
   // The steps every operation goes through.
-  sdk::rest::Request newRequest(const std::string& method, const std::string& path, const RequestBody& body,
+  sdk::rest::Request NewRequest(const std::string& method, const std::string& path, const RequestBody& body,
                                 const std::map<std::string, std::string>& extraHeaders) const;
-  sdk::rest::Reply makeRequest(const std::string& method, const std::string& path, const RequestBody& body,
+  sdk::rest::Reply MakeRequest(const std::string& method, const std::string& path, const RequestBody& body,
                                sdk::rest::JSONTarget* result);
-  sdk::rest::Reply doRequest(sdk::rest::Request& request, sdk::rest::JSONTarget* result,
+  sdk::rest::Reply DoRequest(sdk::rest::Request& request, sdk::rest::JSONTarget* result,
                              sdk::rest::JSONTarget* errorTarget);
-  sdk::rest::Reply requestWithRetries(sdk::rest::Request& request, sdk::rest::JSONTarget* result,
+  sdk::rest::Reply RequestWithRetries(sdk::rest::Request& request, sdk::rest::JSONTarget* result,
                                       sdk::rest::JSONTarget* errorTarget);
-  sdk::Error handleError(const std::optional<sdk::rest::Response>& response, const sdk::Error& err,
+  sdk::Error HandleError(const std::optional<sdk::rest::Response>& response, const sdk::Error& err,
                          sdk::rest::JSONTarget* result, sdk::rest::JSONTarget* errorTarget) const;
 };
 
@@ -110,9 +110,9 @@ NorvaneEndpoint GetNorvaneEndpoint(std::shared_ptr<sdk::plugin::PluginContext> p
 std::string GetNorvaneAPIBaseURLPath(sdk::plugin::PluginContext& pluginContext, const std::string& host);
 
 // "Request failed to complete:\n..." with the incident line when id is set.
-sdk::Error wrapConnectionError(const std::string& requestID, const sdk::Error& err);
+sdk::Error WrapConnectionError(const std::string& requestID, const sdk::Error& err);
 
 // A random version-4 UUID; the empty text when the random source fails.
-std::string generateRequestID();
+std::string GenerateRequestID();
 
 }  // namespace plugin::resources

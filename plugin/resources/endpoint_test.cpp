@@ -43,7 +43,7 @@ TEST_F(EndpointTest, BuiltFromTheContext) {
   EXPECT_EQ(e.Locale, "de_DE");
   EXPECT_EQ(e.APIVersion, "v2");
   EXPECT_EQ(e.BaseURLPath, "http://127.0.0.1:9");
-  EXPECT_EQ(e.getBaseURL(), "http://127.0.0.1:9/global/v2");
+  EXPECT_EQ(e.GetBaseURL(), "http://127.0.0.1:9/global/v2");
   EXPECT_TRUE(e.Global);
   EXPECT_TRUE(e.Locations.empty());
   EXPECT_EQ(e.PluginContext, context);
@@ -64,7 +64,7 @@ TEST_F(EndpointTest, FromTheCommandContext) {
   leaf.Name = "leaf";
   std::string baseURL;
   leaf.Action = [&](cli::Context& c) {
-    baseURL = GetNorvaneEndpoint(c, "http://h:1").getBaseURL();
+    baseURL = GetNorvaneEndpoint(c, "http://h:1").GetBaseURL();
     return sdk::Error();
   };
   app.Commands = {leaf};
@@ -121,7 +121,7 @@ TEST_F(EndpointTest, VersionedBaseURL) {
     NorvaneEndpoint e;
     e.BaseURLPath = c.base;
     e.APIVersion = c.version;
-    EXPECT_EQ(e.getBaseURL(), c.want) << c.base;
+    EXPECT_EQ(e.GetBaseURL(), c.want) << c.base;
   }
 }
 
@@ -138,7 +138,7 @@ std::map<std::string, std::string> Headers(const sdk::rest::Request& request) {
 
 TEST_F(EndpointTest, ServiceHeaders) {
   NorvaneEndpoint e = GetNorvaneEndpoint(context, "http://h");
-  sdk::rest::Request request = e.newRequest("GET", "/norvane/logging/getConfigs?cluster=c", std::nullopt, {});
+  sdk::rest::Request request = e.NewRequest("GET", "/norvane/logging/getConfigs?cluster=c", std::nullopt, {});
   EXPECT_EQ(request.method(), "GET");
   EXPECT_EQ(request.rawUrl(), "http://h/global/v2/norvane/logging/getConfigs?cluster=c");
   std::map<std::string, std::string> want = {
@@ -160,7 +160,7 @@ TEST_F(EndpointTest, ServiceHeaders) {
   NorvaneEndpoint bare;
   bare.BaseURLPath = "http://h";
   bare.APIVersion = "v2";
-  auto headers = Headers(bare.newRequest("POST", "/p", std::nullopt, {}));
+  auto headers = Headers(bare.NewRequest("POST", "/p", std::nullopt, {}));
   EXPECT_EQ(headers.count("X-Region"), 0u);
   EXPECT_EQ(headers.count("Accept-Language"), 0u);
   EXPECT_EQ(headers["Authorization"], "");
@@ -171,13 +171,13 @@ TEST_F(EndpointTest, ServiceHeaders) {
             "akamai-x-get-extracted-values, akamai-x-get-nonces, akamai-x-get-ssl-client-session-id, "
             "akamai-x-get-true-cache-key, akamai-x-serial-no, akamai-x-get-request-id, akamai-x-feo-trace");
   env.Set("ZEPHRA_TRACE", std::nullopt);
-  EXPECT_EQ(Headers(bare.newRequest("POST", "/p", std::nullopt, {})).count("Pragma"), 0u);
+  EXPECT_EQ(Headers(bare.NewRequest("POST", "/p", std::nullopt, {})).count("Pragma"), 0u);
   env.Set("SKYRUN_TRACE", "/tmp/trace.log");
-  EXPECT_EQ(Headers(bare.newRequest("POST", "/p", std::nullopt, {})).count("Pragma"), 1u);
+  EXPECT_EQ(Headers(bare.NewRequest("POST", "/p", std::nullopt, {})).count("Pragma"), 1u);
 
   // A region given as an extra header wins; locations become query parameters.
   e.Locations = {"fra02", "ams03"};
-  auto withExtra = e.newRequest("GET", "/p?x=1", nlohmann::ordered_json{{"k", 1}}, {{"X-Region", "other"}});
+  auto withExtra = e.NewRequest("GET", "/p?x=1", nlohmann::ordered_json{{"k", 1}}, {{"X-Region", "other"}});
   EXPECT_EQ(Headers(withExtra)["X-Region"], "other");
   auto built = withExtra.Build();
   EXPECT_EQ(built->URL, "http://h/global/v2/p?location=fra02&location=ams03&x=1");
@@ -187,7 +187,7 @@ TEST_F(EndpointTest, ServiceHeaders) {
 TEST_F(EndpointTest, RequestIDs) {
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {
-    std::string id = generateRequestID();
+    std::string id = GenerateRequestID();
     EXPECT_TRUE(RE2::FullMatch(id, "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"))
         << id;
     seen.insert(id);
@@ -204,8 +204,8 @@ TEST_F(EndpointTest, ClientMadeOnceWithTheResourceTimeout) {
   for (const Case& c : cases) {
     env.Set("ZEPHRA_DROM_TIMEOUT", c.setting);
     NorvaneEndpoint e;
-    auto client = e.client();
-    EXPECT_EQ(e.client(), client);
+    auto client = e.Client();
+    EXPECT_EQ(e.Client(), client);
     auto http = std::dynamic_pointer_cast<sdk::rest::CurlHTTPClient>(client->HTTPClient);
     ASSERT_NE(http, nullptr);
     const auto& o = http->Options();

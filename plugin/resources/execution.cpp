@@ -43,7 +43,7 @@ bool IsGet(const sdk::rest::Request& request) {
 
 }  // namespace
 
-sdk::rest::Reply NorvaneEndpoint::doRequest(sdk::rest::Request& request, sdk::rest::JSONTarget* result,
+sdk::rest::Reply NorvaneEndpoint::DoRequest(sdk::rest::Request& request, sdk::rest::JSONTarget* result,
                                             sdk::rest::JSONTarget* errorTarget) {
   auto& trace = sdk::trace::Logger();
   trace.Printf("Entering doRequest()\n");
@@ -68,7 +68,7 @@ sdk::rest::Reply NorvaneEndpoint::doRequest(sdk::rest::Request& request, sdk::re
                  sdk::trace::Sanitize(dump.value()));
   }
 
-  sdk::rest::Reply reply = requestWithRetries(request, result, errorTarget);
+  sdk::rest::Reply reply = RequestWithRetries(request, result, errorTarget);
   auto end = std::chrono::system_clock::now();
   auto endTick = std::chrono::steady_clock::now();
 
@@ -79,23 +79,23 @@ sdk::rest::Reply NorvaneEndpoint::doRequest(sdk::rest::Request& request, sdk::re
   }
   if (Context->Done()) return reply;
 
-  reply.error = handleError(reply.response, reply.error, result, errorTarget);
+  reply.error = HandleError(reply.response, reply.error, result, errorTarget);
   double elapsedMs = std::chrono::duration<double, std::milli>(endTick - startTick).count();
   trace.Printf("\n%s [%s] %s %.0fms\n\n", HeaderColor("RESPONSE:"), RFC3339(end), HeaderColor("Elapsed:"),
                elapsedMs);
   return reply;
 }
 
-sdk::rest::Reply NorvaneEndpoint::requestWithRetries(sdk::rest::Request& request,
+sdk::rest::Reply NorvaneEndpoint::RequestWithRetries(sdk::rest::Request& request,
                                                      sdk::rest::JSONTarget* result,
                                                      sdk::rest::JSONTarget* errorTarget) {
   protect::Retrier retrier = protect::NewRetrier(RetryConfig);
-  std::shared_ptr<sdk::rest::Client> rest = client();
+  std::shared_ptr<sdk::rest::Client> rest = Client();
   std::optional<sdk::rest::Response> last;
   std::string requestID;
 
   auto attempt = [&]() -> sdk::Error {
-    requestID = generateRequestID();
+    requestID = GenerateRequestID();
     request.Set("X-Request-ID", requestID);
     sdk::trace::Logger().Println("Running retry request.", "X-Request-ID:", requestID);
     sdk::rest::Reply reply = rest->Do(request, result, errorTarget);
@@ -119,11 +119,11 @@ sdk::rest::Reply NorvaneEndpoint::requestWithRetries(sdk::rest::Request& request
   auto retry = [&](const sdk::Error& err) { return ShouldRetry(request, last, err); };
 
   sdk::Error err = retrier.Do(*protect::Context::Background(), attempt, retry);
-  if (err && !last) err = wrapConnectionError(requestID, err);
+  if (err && !last) err = WrapConnectionError(requestID, err);
   return sdk::rest::Reply{last, err};
 }
 
-sdk::Error NorvaneEndpoint::handleError(const std::optional<sdk::rest::Response>& response,
+sdk::Error NorvaneEndpoint::HandleError(const std::optional<sdk::rest::Response>& response,
                                         const sdk::Error& err, sdk::rest::JSONTarget*,
                                         sdk::rest::JSONTarget* errorTarget) const {
   auto& trace = sdk::trace::Logger();
@@ -148,7 +148,7 @@ sdk::Error NorvaneEndpoint::handleError(const std::optional<sdk::rest::Response>
   return sdk::Errorf("Error response from server. Status code: %d", response->StatusCode);
 }
 
-sdk::Error wrapConnectionError(const std::string& requestID, const sdk::Error& err) {
+sdk::Error WrapConnectionError(const std::string& requestID, const sdk::Error& err) {
   if (!err) return {};
   std::string cause = err.Message();
   if (const auto* transport = err.As<sdk::rest::TransportError>(); transport && transport->ClientLayer()) {

@@ -60,7 +60,7 @@ class UserFacingFailureTest : public ExecutionTest {
       sdk::rest::Into target(thing);
       RequestBody body;
       if (c.method == "POST") body = nlohmann::ordered_json{{"cluster", "c"}};
-      sdk::rest::Reply reply = e.makeRequest(c.method, "/norvane/logging/x", body, &target);
+      sdk::rest::Reply reply = e.MakeRequest(c.method, "/norvane/logging/x", body, &target);
       EXPECT_EQ(reply.error.Message(), c.wantError) << c.name;
       EXPECT_EQ(server.Requests().size(), c.wantAttempts) << c.name;
       ASSERT_TRUE(reply.response.has_value()) << c.name;
@@ -154,7 +154,7 @@ TEST_F(ExecutionTest, EachAttemptHasItsOwnRequestID) {
   TestServer server;
   server.Reply({503, "<p>down</p>", "text/html"});
   NorvaneEndpoint e = Endpoint(server.URL());
-  auto reply = e.makeRequest("GET", "/norvane/monitoring/getConfigs?cluster=c1", std::nullopt, nullptr);
+  auto reply = e.MakeRequest("GET", "/norvane/monitoring/getConfigs?cluster=c1", std::nullopt, nullptr);
   EXPECT_EQ(reply.error.Message(), "Error response from server. Status code: 503");
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 3u);
@@ -184,7 +184,7 @@ TEST_F(ExecutionTest, FailedConnections) {
   for (const std::string method : {"GET", "POST"}) {
     int before = server.Connections();
     NorvaneEndpoint e = Endpoint(server.URL());
-    auto reply = e.makeRequest(method, "/norvane/logging/createConfig", std::nullopt, nullptr);
+    auto reply = e.MakeRequest(method, "/norvane/logging/createConfig", std::nullopt, nullptr);
     EXPECT_FALSE(reply.response.has_value());
     std::string title = method == "GET" ? "Get" : "Post";
     EXPECT_THAT(reply.error.Message(),
@@ -203,7 +203,7 @@ TEST_F(ExecutionTest, ServerThatNeverAnswersIsBoundedByTheResourceTimeout) {
   for (const std::string method : {"POST", "GET"}) {
     NorvaneEndpoint e = Endpoint(server.URL());
     auto start = std::chrono::steady_clock::now();
-    auto reply = e.makeRequest(method, "/norvane/logging/getConfigs?cluster=c", std::nullopt, nullptr);
+    auto reply = e.MakeRequest(method, "/norvane/logging/getConfigs?cluster=c", std::nullopt, nullptr);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     int attempts = method == "GET" ? 3 : 1;
     EXPECT_GE(seconds, 0.95 * attempts) << method;
@@ -230,7 +230,7 @@ TEST_F(ExecutionTest, ReplyAnnouncedBeyondTheCapFailsOnce) {
     Thing thing;
     sdk::rest::Into target(thing);
     auto start = std::chrono::steady_clock::now();
-    auto reply = e.makeRequest("GET", "/norvane/logging/getConfigs?cluster=c", std::nullopt, &target);
+    auto reply = e.MakeRequest("GET", "/norvane/logging/getConfigs?cluster=c", std::nullopt, &target);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << status;
     EXPECT_THAT(reply.error.Message(),
                 HasSubstr("Error reading response: response body exceeds the limit of 67108864 bytes"))
@@ -264,7 +264,7 @@ TEST_F(ExecutionTest, BodyTrickledForeverIsCutOffByTheWholeAttemptLimit) {
     Thing thing;
     sdk::rest::Into target(thing);
     auto start = std::chrono::steady_clock::now();
-    auto reply = e.makeRequest("POST", "/norvane/logging/createConfig",
+    auto reply = e.MakeRequest("POST", "/norvane/logging/createConfig",
                                nlohmann::ordered_json{{"cluster", "c"}}, &target);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, kAttemptLimitFactor - 0.05) << c.status;
@@ -283,7 +283,7 @@ TEST_F(ExecutionTest, HugeResourceTimeoutStillSends) {
     Thing thing;
     sdk::rest::Into target(thing);
     auto reply =
-        e.makeRequest("GET", "/norvane/logging/getConfig?cluster=c&instance=i", std::nullopt, &target);
+        e.MakeRequest("GET", "/norvane/logging/getConfig?cluster=c&instance=i", std::nullopt, &target);
     EXPECT_FALSE(reply.error) << setting << ": " << reply.error.Message();
     EXPECT_EQ(thing.name, "n") << setting;
   }
@@ -295,7 +295,7 @@ TEST_F(ExecutionTest, TraceOfARequest) {
   NorvaneEndpoint e = Endpoint(server.URL());
   Thing thing;
   sdk::rest::Into target(thing);
-  auto reply = e.makeRequest("POST", "/norvane/logging/removeConfig",
+  auto reply = e.MakeRequest("POST", "/norvane/logging/removeConfig",
                              nlohmann::ordered_json{{"cluster", "c"}}, &target);
   ASSERT_FALSE(reply.error) << reply.error.Message();
   EXPECT_EQ(thing.name, "n");
@@ -339,35 +339,35 @@ TEST_F(ExecutionTest, HandleErrorAndWrapConnectionError) {
   withIncident.Response.ID = "c";
   wire::APIError empty;
 
-  auto fromAPI = e.handleError(status503, sdk::Error::New("ignored"), nullptr, &withIncident);
+  auto fromAPI = e.HandleError(status503, sdk::Error::New("ignored"), nullptr, &withIncident);
   ASSERT_NE(fromAPI.As<wire::APIError>(), nullptr);
   EXPECT_EQ(fromAPI.Message(), "d (c)\n\nIncident ID: inc");
-  EXPECT_EQ(e.handleError(status503, sdk::Error::New("kept"), nullptr, &empty).Message(), "kept");
-  EXPECT_EQ(e.handleError(status503, {}, nullptr, &empty).Message(),
+  EXPECT_EQ(e.HandleError(status503, sdk::Error::New("kept"), nullptr, &empty).Message(), "kept");
+  EXPECT_EQ(e.HandleError(status503, {}, nullptr, &empty).Message(),
             "Error response from server. Status code: 503");
   sdk::rest::Response ok;
   ok.StatusCode = 299;
-  EXPECT_FALSE(e.handleError(ok, {}, nullptr, &empty));
-  EXPECT_EQ(e.handleError(std::nullopt, sdk::Error::New("x"), nullptr, &empty).Message(), "x");
+  EXPECT_FALSE(e.HandleError(ok, {}, nullptr, &empty));
+  EXPECT_EQ(e.HandleError(std::nullopt, sdk::Error::New("x"), nullptr, &empty).Message(), "x");
   EXPECT_THAT(trace->All(),
               HasSubstr("Request failed with error: &errors.errorString{s:\"kept\"}, &{ 503 }"));
 
-  EXPECT_FALSE(wrapConnectionError("id", {}));
-  EXPECT_EQ(wrapConnectionError("", sdk::Error::New("cause")).Message(),
+  EXPECT_FALSE(WrapConnectionError("id", {}));
+  EXPECT_EQ(WrapConnectionError("", sdk::Error::New("cause")).Message(),
             "Request failed to complete:\ncause");
   auto layer =
       sdk::Error::Make<sdk::rest::TransportError>("GET", "http://h/x", "TLS handshake timeout", true);
-  EXPECT_EQ(wrapConnectionError("id-1", layer).Message(),
+  EXPECT_EQ(WrapConnectionError("id-1", layer).Message(),
             "Request failed to complete:\nUnable to connect to http://h/x\n\nIncident ID: id-1");
   auto plain = sdk::Error::Make<sdk::rest::TransportError>("POST", "http://h/x", "connection refused", false);
-  EXPECT_EQ(wrapConnectionError("id-2", plain).Message(),
+  EXPECT_EQ(WrapConnectionError("id-2", plain).Message(),
             "Request failed to complete:\nPost \"http://h/x\": connection refused\n\nIncident ID: id-2");
 }
 
 TEST_F(ExecutionTest, BuildFailureSendsNothing) {
   TestServer server;
   NorvaneEndpoint e = Endpoint(server.URL());
-  auto reply = e.makeRequest("POST", "/p", nlohmann::ordered_json{{"cluster", "\xff"}}, nullptr);
+  auto reply = e.MakeRequest("POST", "/p", nlohmann::ordered_json{{"cluster", "\xff"}}, nullptr);
   EXPECT_THAT(reply.error.Message(), StartsWith("Invalid JSON request: "));
   EXPECT_TRUE(server.Requests().empty());
   EXPECT_THAT(trace->All(), HasSubstr("An error occurred while building request:\nInvalid JSON request: "));

@@ -25,7 +25,7 @@ std::optional<nlohmann::json> DecodeSegment(const std::string& segment) {
 
 }  // namespace
 
-sdk::Result<JWTClaims> parseJWTToken(const std::string& token) {
+sdk::Result<JWTClaims> ParseJWTToken(const std::string& token) {
   std::string text = token;
   if (text.rfind("bearer ", 0) == 0 || text.rfind("Bearer ", 0) == 0) text = text.substr(7);
   std::size_t first = text.find('.');
@@ -59,11 +59,11 @@ bool TokenOutOfDate(const JWTClaims& claims, std::int64_t now) {
   return claims.NotBefore != 0 && claims.NotBefore > now;
 }
 
-sdk::Error Endpoint::refreshIAMTokenIfNeeded() {
+sdk::Error Endpoint::RefreshIAMTokenIfNeeded() {
   auto& trace = sdk::trace::Logger();
   trace.Println("Validating IAM token locally");
   if (!PluginContext) return {};
-  auto claims = parseJWTToken(PluginContext->IAMToken());
+  auto claims = ParseJWTToken(PluginContext->IAMToken());
   if (!claims.ok()) return {};
   auto now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
@@ -75,7 +75,7 @@ sdk::Error Endpoint::refreshIAMTokenIfNeeded() {
     trace.Println("Failed to refresh IAM token:", refreshed.error().Message());
     // No answer at all (a proxy, the network, TLS) is no refusal of the
     // login: logging in again would not mend it.
-    if (refreshed.error().As<sdk::rest::TransportError>()) return wrapConnectionError("", refreshed.error());
+    if (refreshed.error().As<sdk::rest::TransportError>()) return WrapConnectionError("", refreshed.error());
     return sdk::Error::New("Login token is expired. Please update tokens using 'skyrun login' and try again");
   }
   trace.Println("Updated IAM token successfully.");

@@ -23,7 +23,7 @@ struct JWTClaims {
 // unless there are three dot-separated parts and with "token malformed"
 // when the header is not a base64url JSON object; a faulty payload yields
 // the claims that could be read.
-sdk::Result<JWTClaims> parseJWTToken(const std::string& token);
+sdk::Result<JWTClaims> ParseJWTToken(const std::string& token);
 
 // Expired (exp set and past), issued in the future, or not yet valid (nbf).
 bool TokenOutOfDate(const JWTClaims& claims, std::int64_t now);

@@ -28,7 +28,7 @@ std::string Segment(std::string_view data) {
 }
 
 void Read(const std::string& token) {
-  sdk::Result<res::JWTClaims> claims = res::parseJWTToken(token);
+  sdk::Result<res::JWTClaims> claims = res::ParseJWTToken(token);
   if (!claims.ok()) {
     (void)claims.error().Message();
     return;

@@ -38,7 +38,7 @@ TEST(ParseJWTToken, PrefixesAndShapes) {
       {"empty", "", "cannot parse token"},
   };
   for (const Case& c : cases) {
-    auto claims = parseJWTToken(c.token);
+    auto claims = ParseJWTToken(c.token);
     EXPECT_EQ(claims.error().Message(), c.wantError) << c.name;
     if (claims.ok()) {
       EXPECT_EQ(claims->ExpiresAt, 100) << c.name;
@@ -54,11 +54,11 @@ TEST(ParseJWTToken, PrefixesAndShapes) {
 
 TEST(ParseJWTToken, FaultyPayloadGivesWhatCouldBeRead) {
   std::string header = testing::Base64URL(R"({"alg":"none"})");
-  auto broken = parseJWTToken(header + ".!!!.sig");
+  auto broken = ParseJWTToken(header + ".!!!.sig");
   ASSERT_TRUE(broken.ok());
   EXPECT_EQ(broken->ExpiresAt, 0);
   auto mixed =
-      parseJWTToken(header + "." + testing::Base64URL(R"({"exp":"soon","iat":7,"aud":["x"]})") + ".");
+      ParseJWTToken(header + "." + testing::Base64URL(R"({"exp":"soon","iat":7,"aud":["x"]})") + ".");
   ASSERT_TRUE(mixed.ok());
   EXPECT_EQ(mixed->ExpiresAt, 0);
   EXPECT_EQ(mixed->IssuedAt, 7);

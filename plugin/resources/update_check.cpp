@@ -108,7 +108,7 @@ VersionType ReadRepository(sdk::plugin::PluginContext& context, const Repository
   if (reply.error) return {};
   trace.Printf("located nv versions: %s", ListingText(entries));
   if (entries.empty()) return {};
-  auto parsed = getVersion(entries.back().version);
+  auto parsed = GetVersion(entries.back().version);
   if (!parsed.ok()) return {};
   sdk::plugin::PluginConfig& store = context.GetPluginConfig();
   // A failed write only costs another read next time.
@@ -120,7 +120,7 @@ VersionType ReadRepository(sdk::plugin::PluginContext& context, const Repository
 
 }  // namespace
 
-sdk::Result<VersionType> getVersion(const std::string& text) {
+sdk::Result<VersionType> GetVersion(const std::string& text) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (true) {
@@ -141,7 +141,7 @@ sdk::Result<VersionType> getVersion(const std::string& text) {
   return VersionType{numbers[0], numbers[1], numbers[2]};
 }
 
-VersionType getLatestPluginVersion(sdk::plugin::PluginContext& context, int environment) {
+VersionType GetLatestPluginVersion(sdk::plugin::PluginContext& context, int environment) {
   sdk::trace::Printer& trace = sdk::trace::Logger();
   Repository repository = RepositoryFor(context, environment);
   std::string cached = Setting(context, repository.versionKey);
@@ -152,7 +152,7 @@ VersionType getLatestPluginVersion(sdk::plugin::PluginContext& context, int envi
       trace.Printf("Last cache check %s.  Threshold is %s", std::to_string(*age), std::to_string(kCacheSeconds));
       if (*age < kCacheSeconds) {
         trace.Printf("Cache is still valid, returning value: %s", cached);
-        if (auto version = getVersion(cached); version.ok()) return *version;
+        if (auto version = GetVersion(cached); version.ok()) return *version;
       }
     }
   }
@@ -177,7 +177,7 @@ bool MessagePrintedRecently(sdk::plugin::PluginContext& context, int kind) {
 void CheckPluginVersion(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui, const VersionType& current) {
   bool prod = settings::IsProd(context);
   int environment = prod ? kProductionEnvironment : kStagingEnvironment;
-  VersionType latest = getLatestPluginVersion(context, environment);
+  VersionType latest = GetLatestPluginVersion(context, environment);
   if (!Newer(current, latest) || MessagePrintedRecently(context, environment)) return;
   std::string command = prod ? "skyrun plugin update nv" : "skyrun plugin update nv -r stage";
   std::string notice = plugin::i18n::T("Plugin version {{.Version}} is now available. To update run: {{.Command}}",

@@ -19,10 +19,10 @@ void CheckPluginVersion(sdk::plugin::PluginContext& context, sdk::terminal::UI& 
                         const sdk::plugin::VersionType& current);
 
 // The latest published version, cached for six hours; 0.0.0 when unknown.
-sdk::plugin::VersionType getLatestPluginVersion(sdk::plugin::PluginContext& context, int environment);
+sdk::plugin::VersionType GetLatestPluginVersion(sdk::plugin::PluginContext& context, int environment);
 
 // Three dot-separated parts; a part that is not a number counts as 0.
-sdk::Result<sdk::plugin::VersionType> getVersion(const std::string& text);
+sdk::Result<sdk::plugin::VersionType> GetVersion(const std::string& text);
 
 // Whether the kind's notice was shown within its window; when not, records now.
 bool MessagePrintedRecently(sdk::plugin::PluginContext& context, int kind);

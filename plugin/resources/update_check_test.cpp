@@ -71,7 +71,7 @@ TEST(GetVersion, Texts) {
       {"1.0.61-beta", true, "1.0.0"}, {"v1.0.61", true, "0.0.61"}, {"", false, ""},
   };
   for (const Case& c : cases) {
-    auto version = getVersion(c.text);
+    auto version = GetVersion(c.text);
     EXPECT_EQ(version.ok(), c.ok) << c.text;
     if (version.ok()) {
       EXPECT_EQ(version->String(), c.version) << c.text;

@@ -6,15 +6,15 @@ namespace sdk::i18n {
 namespace {
 
 // Starts as US English, whose texts are the IDs, so start-up loads nothing.
-SharedTranslateFunc& current() {
+SharedTranslateFunc& Current() {
   static auto* translate = new SharedTranslateFunc;  // never destroyed: texts may be translated during exit
   return *translate;
 }
 
 }  // namespace
 
-void SetLocale(const std::string& locale) { current().Set(Tfunc(locale)); }
+void SetLocale(const std::string& locale) { Current().Set(Tfunc(locale)); }
 
-std::string T(std::string_view id, const TemplateData& data) { return current().Get()(id, data); }
+std::string T(std::string_view id, const TemplateData& data) { return Current().Get()(id, data); }
 
 }  // namespace sdk::i18n

@@ -29,7 +29,7 @@ std::vector<std::string> PrefixesLongestFirst(const std::string& tag) {
 
 }  // namespace
 
-std::string normalizeLocale(std::string_view text) {
+std::string NormalizeLocale(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
     if (c == '_') c = '-';
@@ -38,18 +38,18 @@ std::string normalizeLocale(std::string_view text) {
   return out;
 }
 
-std::map<std::string, std::string> supportedLocales() {
+std::map<std::string, std::string> SupportedLocales() {
   std::map<std::string, std::string> locales;
   for (const std::string& name : AssetNames()) {
     std::string_view base = name;
     if (std::size_t slash = base.rfind('/'); slash != std::string_view::npos) base.remove_prefix(slash + 1);
     if (base.ends_with(kCatalogueSuffix)) base.remove_suffix(kCatalogueSuffix.size());
-    locales.emplace(normalizeLocale(base), name);
+    locales.emplace(NormalizeLocale(base), name);
   }
   return locales;
 }
 
-std::shared_ptr<const Catalogue> loadAsset(std::string_view name, std::span<const AssetEntry> table) {
+std::shared_ptr<const Catalogue> LoadAsset(std::string_view name, std::span<const AssetEntry> table) {
   Result<std::string> bytes = FindAsset(table, name);
   if (!bytes.ok()) Fatal(Sprintf("Could not load asset '%s': %s", name, bytes.error()));
   Result<Catalogue> catalogue = Catalogue::Parse(name, *bytes);
@@ -63,12 +63,12 @@ TranslateFunc TfuncOf(const std::vector<std::string_view>& locales) {
   for (std::string_view locale : locales) {
     if (locale.empty()) continue;
     if (locale == "en_US") return usEnglish;
-    if (supported.empty()) supported = supportedLocales();
+    if (supported.empty()) supported = SupportedLocales();
     for (const std::string& tag : ParseLanguageTags(locale)) {
       for (const std::string& prefix : PrefixesLongestFirst(ChineseScript(tag))) {
         auto hit = std::find_if(supported.begin(), supported.end(),
                                 [&](const auto& entry) { return entry.first.starts_with(prefix); });
-        if (hit != supported.end()) return TranslateFunc(loadAsset(hit->second));
+        if (hit != supported.end()) return TranslateFunc(LoadAsset(hit->second));
       }
     }
   }

@@ -24,12 +24,12 @@ TranslateFunc Tfunc(const Locale&... locales) {
 }
 
 // "_" becomes "-", then everything lower case: "zh_Hans" gives "zh-hans".
-std::string normalizeLocale(std::string_view text);
+std::string NormalizeLocale(std::string_view text);
 
 // Normalised locale name to asset name, for every catalogue of the set.
-std::map<std::string, std::string> supportedLocales();
+std::map<std::string, std::string> SupportedLocales();
 
 // Loads one catalogue of the table; a missing or malformed one is fatal.
-std::shared_ptr<const Catalogue> loadAsset(std::string_view name, std::span<const AssetEntry> table = SdkAssets());
+std::shared_ptr<const Catalogue> LoadAsset(std::string_view name, std::span<const AssetEntry> table = SdkAssets());
 
 }  // namespace sdk::i18n

@@ -8,9 +8,9 @@ namespace sdk::i18n {
 namespace {
 
 TEST(NormalizeLocale, MakesEveryUnderscoreADashAndLowersCase) {
-  EXPECT_EQ(normalizeLocale("zh_Hans"), "zh-hans");
-  EXPECT_EQ(normalizeLocale("A_B_C-D"), "a-b-c-d");
-  EXPECT_EQ(normalizeLocale(""), "");
+  EXPECT_EQ(NormalizeLocale("zh_Hans"), "zh-hans");
+  EXPECT_EQ(NormalizeLocale("A_B_C-D"), "a-b-c-d");
+  EXPECT_EQ(NormalizeLocale(""), "");
 }
 
 TEST(SupportedLocales, MapsNormalisedNamesToAssetNames) {
@@ -21,7 +21,7 @@ TEST(SupportedLocales, MapsNormalisedNamesToAssetNames) {
       {"ko-kr", "i18n/resources/ko_KR.all.json"},     {"pt-br", "i18n/resources/pt_BR.all.json"},
       {"zh-hans", "i18n/resources/zh_Hans.all.json"}, {"zh-hant", "i18n/resources/zh_Hant.all.json"},
   };
-  EXPECT_EQ(supportedLocales(), want);
+  EXPECT_EQ(SupportedLocales(), want);
 }
 
 TEST(Tfunc, ChoosesTheCatalogueOfTheLongestMatchingPrefix) {
@@ -90,13 +90,13 @@ TEST(LoadAsset, EndsTheProcessWhenACatalogueCannotBeLoaded) {
   };
   for (const Case& c : cases) {
     try {
-      loadAsset(c.name, kBrokenTable);
+      LoadAsset(c.name, kBrokenTable);
       ADD_FAILURE() << "no fatal error for " << c.name;
     } catch (const FatalError& e) {
       EXPECT_EQ(std::string(e.what()), c.want);
     }
   }
-  EXPECT_EQ(loadAsset("i18n/resources/ja_JP.all.json")->Language(), "ja-jp");
+  EXPECT_EQ(LoadAsset("i18n/resources/ja_JP.all.json")->Language(), "ja-jp");
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ class HostContext final : public PluginContext {
 
   // Hosts older than 0.1.1 kept the API endpoint only in the Cloud Foundry file.
   std::string APIEndpoint() override {
-    return compareVersion(rw_->SDKVersion(), "0.1.1") >= 0 ? rw_->APIEndpoint() : cf_.APIEndpoint();
+    return CompareVersion(rw_->SDKVersion(), "0.1.1") >= 0 ? rw_->APIEndpoint() : cf_.APIEndpoint();
   }
   CFContext& CF() override { return cf_; }
   std::string CFEEEnvID() override { return rw_->CFEEEnvID(); }

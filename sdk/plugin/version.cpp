@@ -58,7 +58,7 @@ int ComparePre(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-int compareVersion(std::string_view left, std::string_view right) {
+int CompareVersion(std::string_view left, std::string_view right) {
   std::vector<std::string_view> l = Split(left, '.');
   std::vector<std::string_view> r = Split(right, '.');
   std::size_t n = std::max(l.size(), r.size());

@@ -10,7 +10,7 @@ namespace sdk::plugin {
 
 // 1, -1 or 0 comparing dotted numbers position by position; a missing part
 // or one that is not a decimal integer counts as 0 ("1.0" equals "1.0.0").
-int compareVersion(std::string_view left, std::string_view right);
+int CompareVersion(std::string_view left, std::string_view right);
 
 // A semantic version: MAJOR.MINOR.PATCH[-PRE][+BUILD].
 struct Semver {

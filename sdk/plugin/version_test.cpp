@@ -20,7 +20,7 @@ TEST(CompareVersion, NumbersPositionByPosition) {
       {"2", "1.99.99", 1},   {"1.0.0.1", "1.0", 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(compareVersion(c.left, c.right), c.want) << c.left << " vs " << c.right;
+    EXPECT_EQ(CompareVersion(c.left, c.right), c.want) << c.left << " vs " << c.right;
   }
 }
 

@@ -21,7 +21,7 @@ std::optional<std::size_t> ContentLength(const Header& header) {
 
 constexpr std::string_view kBlanks = " \t\r\n";
 
-Error TooLarge(std::size_t limit) { return Errorf("response body exceeds the limit of %d bytes", limit); }
+Error BodyTooLarge(std::size_t limit) { return Errorf("response body exceeds the limit of %d bytes", limit); }
 
 // Routes the body of the final response: an error body is read whole (up to
 // the cap), a success body up to the end of its first JSON value, or not at
@@ -43,7 +43,7 @@ class BodyHandler final : public ResponseHandler {
     const std::optional<std::size_t> length = ContentLength(response.Header);
     if (length && *length > limit_) {
       // Announced beyond the cap: nothing of it is read.
-      error_ = TooLarge(limit_);
+      error_ = BodyTooLarge(limit_);
       tooLarge_ = true;
       return;
     }
@@ -137,7 +137,7 @@ class BodyHandler final : public ResponseHandler {
 
   bool Append(std::string_view chunk) {
     if (dropped_ + body_.size() + chunk.size() > limit_) {
-      error_ = TooLarge(limit_);
+      error_ = BodyTooLarge(limit_);
       tooLarge_ = true;
       return false;
     }

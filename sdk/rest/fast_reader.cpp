@@ -133,19 +133,19 @@ class FlatHandler final : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>,
     if (!scalar()) return false;
     return field_ < 0 || sink_.Flag(static_cast<std::size_t>(field_), value);
   }
-  bool Int(int /*value*/) { return ignoredNumber(); }
-  bool Uint(unsigned /*value*/) { return ignoredNumber(); }
-  bool Int64(std::int64_t /*value*/) { return ignoredNumber(); }
-  bool Uint64(std::uint64_t /*value*/) { return ignoredNumber(); }
+  bool Int(int /*value*/) { return IgnoredNumber(); }
+  bool Uint(unsigned /*value*/) { return IgnoredNumber(); }
+  bool Int64(std::int64_t /*value*/) { return IgnoredNumber(); }
+  bool Uint64(std::uint64_t /*value*/) { return IgnoredNumber(); }
   // The document decoder refuses a number that overflows a double; the fast
   // reader rounds differently near the limit, so large ones are left to it.
-  bool Double(double value) { return ignoredNumber() && std::fabs(value) < 1e300; }
+  bool Double(double value) { return IgnoredNumber() && std::fabs(value) < 1e300; }
   bool String(const char* text, rapidjson::SizeType length, bool /*copy*/) {
     if (!scalar()) return false;
     return field_ < 0 || sink_.Text(static_cast<std::size_t>(field_), std::string_view(text, length));
   }
   // A field that holds an object or an array is left to the document decoder.
-  bool StartObject() { return field_ < 0 && open(); }
+  bool StartObject() { return field_ < 0 && Open(); }
   bool Key(const char* text, rapidjson::SizeType length, bool /*copy*/) {
     if (depth_ != 1) return true;
     const std::string_view key(text, length);
@@ -162,20 +162,20 @@ class FlatHandler final : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>,
     }
     return true;
   }
-  bool EndObject(rapidjson::SizeType /*members*/) { return close(); }
+  bool EndObject(rapidjson::SizeType /*members*/) { return Close(); }
   // The record itself is never an array.
-  bool StartArray() { return depth_ >= 1 && field_ < 0 && open(); }
-  bool EndArray(rapidjson::SizeType /*elements*/) { return close(); }
+  bool StartArray() { return depth_ >= 1 && field_ < 0 && Open(); }
+  bool EndArray(rapidjson::SizeType /*elements*/) { return Close(); }
 
  private:
   // A scalar where the record should be is left to the document decoder.
   bool scalar() const { return depth_ >= 1; }
-  bool ignoredNumber() const { return scalar() && field_ < 0; }
-  bool open() {
+  bool IgnoredNumber() const { return scalar() && field_ < 0; }
+  bool Open() {
     if (depth_ == 1) field_ = -1;
     return ++depth_ <= kFlatDepth;
   }
-  bool close() {
+  bool Close() {
     if (--depth_ <= 1) field_ = -1;
     return true;
   }

@@ -8,21 +8,21 @@ namespace {
 // and a hostile body could ask for gigabytes.
 class DocumentBuilder final : public nlohmann::json_sax<nlohmann::json> {
  public:
-  bool null() override { return put(nullptr); }
-  bool boolean(bool value) override { return put(value); }
-  bool number_integer(number_integer_t value) override { return put(value); }
-  bool number_unsigned(number_unsigned_t value) override { return put(value); }
-  bool number_float(number_float_t value, const string_t& /*text*/) override { return put(value); }
-  bool string(string_t& value) override { return put(std::move(value)); }
-  bool binary(binary_t& value) override { return put(nlohmann::json::binary(std::move(value))); }
-  bool start_object(std::size_t /*size*/) override { return open(nlohmann::json::value_t::object); }
+  bool null() override { return Put(nullptr); }
+  bool boolean(bool value) override { return Put(value); }
+  bool number_integer(number_integer_t value) override { return Put(value); }
+  bool number_unsigned(number_unsigned_t value) override { return Put(value); }
+  bool number_float(number_float_t value, const string_t& /*text*/) override { return Put(value); }
+  bool string(string_t& value) override { return Put(std::move(value)); }
+  bool binary(binary_t& value) override { return Put(nlohmann::json::binary(std::move(value))); }
+  bool start_object(std::size_t /*size*/) override { return Open(nlohmann::json::value_t::object); }
   bool key(string_t& key) override {
     member_ = &(*stack_.back())[key];
     return true;
   }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t /*size*/) override { return open(nlohmann::json::value_t::array); }
-  bool end_array() override { return close(); }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t /*size*/) override { return Open(nlohmann::json::value_t::array); }
+  bool end_array() override { return Close(); }
   bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
                    const nlohmann::json::exception& e) override {
     error_ = Error::New(e.what());
@@ -33,13 +33,13 @@ class DocumentBuilder final : public nlohmann::json_sax<nlohmann::json> {
   const Error& error() const { return error_; }
 
  private:
-  bool put(nlohmann::json&& value) {
-    place(std::move(value));
+  bool Put(nlohmann::json&& value) {
+    Place(std::move(value));
     return true;
   }
 
   // Puts a value where the document is open; returns where it went.
-  nlohmann::json* place(nlohmann::json&& value) {
+  nlohmann::json* Place(nlohmann::json&& value) {
     if (stack_.empty()) {
       document_ = std::move(value);
       return &document_;
@@ -53,16 +53,16 @@ class DocumentBuilder final : public nlohmann::json_sax<nlohmann::json> {
     return member_;
   }
 
-  bool open(nlohmann::json::value_t kind) {
+  bool Open(nlohmann::json::value_t kind) {
     if (stack_.size() >= static_cast<std::size_t>(kMaxNesting)) {
       error_ = Errorf("response body nests deeper than %d levels", kMaxNesting);
       return false;
     }
-    stack_.push_back(place(nlohmann::json(kind)));
+    stack_.push_back(Place(nlohmann::json(kind)));
     return true;
   }
 
-  bool close() {
+  bool Close() {
     stack_.pop_back();
     return true;
   }

@@ -8,19 +8,19 @@
 namespace sdk::terminal {
 namespace {
 
-bool isTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+bool IsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
-std::string_view env(const char* name) {
+std::string_view Env(const char* name) {
   const char* value = std::getenv(name);
   return value ? std::string_view(value) : std::string_view();
 }
 
-std::atomic<bool>& colorSwitch() {
+std::atomic<bool>& ColorSwitch() {
   static std::atomic<bool> on{ColorsEnabled()};
   return on;
 }
 
-std::string colorize(std::string_view text, std::string_view attributes) {
+std::string Colorize(std::string_view text, std::string_view attributes) {
   if (!ColorsOn()) return std::string(text);
   std::string out;
   out.reserve(text.size() + attributes.size() + 7);
@@ -42,27 +42,27 @@ bool ColorsEnabledFrom(const ColorInputs& inputs) {
 }
 
 std::string ColorSettingFromEnvironment() {
-  std::string_view setting = env("SKYRUN_COLOR");
-  return std::string(setting.empty() ? env("ZEPHRA_COLOR") : setting);
+  std::string_view setting = Env("SKYRUN_COLOR");
+  return std::string(setting.empty() ? Env("ZEPHRA_COLOR") : setting);
 }
 
 bool ColorsEnabled(std::string_view setting) {
-  return ColorsEnabledFrom({setting, env("NO_COLOR"), env("TERM"), isTerminal()});
+  return ColorsEnabledFrom({setting, Env("NO_COLOR"), Env("TERM"), IsTerminal()});
 }
 
 bool ColorsEnabled() { return ColorsEnabled(ColorSettingFromEnvironment()); }
 
-bool ColorsOn() { return colorSwitch().load(std::memory_order_relaxed); }
-void SetColorsOn(bool on) { colorSwitch().store(on, std::memory_order_relaxed); }
+bool ColorsOn() { return ColorSwitch().load(std::memory_order_relaxed); }
+void SetColorsOn(bool on) { ColorSwitch().store(on, std::memory_order_relaxed); }
 
-std::string HeaderColor(std::string_view text) { return colorize(text, "1"); }
-std::string CommandColor(std::string_view text) { return colorize(text, "33;1"); }
-std::string AdvisoryColor(std::string_view text) { return colorize(text, "33;1"); }
-std::string FailureColor(std::string_view text) { return colorize(text, "31;1"); }
-std::string SuccessColor(std::string_view text) { return colorize(text, "32;1"); }
-std::string EntityNameColor(std::string_view text) { return colorize(text, "36;1"); }
-std::string PromptColor(std::string_view text) { return colorize(text, "36;1"); }
-std::string TableContentHeaderColor(std::string_view text) { return colorize(text, "36;1"); }
-std::string WarningColor(std::string_view text) { return colorize(text, "35;1"); }
+std::string HeaderColor(std::string_view text) { return Colorize(text, "1"); }
+std::string CommandColor(std::string_view text) { return Colorize(text, "33;1"); }
+std::string AdvisoryColor(std::string_view text) { return Colorize(text, "33;1"); }
+std::string FailureColor(std::string_view text) { return Colorize(text, "31;1"); }
+std::string SuccessColor(std::string_view text) { return Colorize(text, "32;1"); }
+std::string EntityNameColor(std::string_view text) { return Colorize(text, "36;1"); }
+std::string PromptColor(std::string_view text) { return Colorize(text, "36;1"); }
+std::string TableContentHeaderColor(std::string_view text) { return Colorize(text, "36;1"); }
+std::string WarningColor(std::string_view text) { return Colorize(text, "35;1"); }
 
 }  // namespace sdk::terminal

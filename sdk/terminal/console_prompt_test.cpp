@@ -106,7 +106,7 @@ class Console {
   std::string output_;
 };
 
-int countOf(const std::string& text, const std::string& part) {
+int CountOf(const std::string& text, const std::string& part) {
   int n = 0;
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
@@ -163,7 +163,7 @@ TEST(ConsolePrompt, VisibleAnswerIsShownOnlyByTheTerminal) {
   console.Type("c1\n");
   EXPECT_EQ(console.ExitStatus(), 0);
   EXPECT_EQ(console.output(), "Cluster> c1\r\ngot c1\r\n");
-  EXPECT_EQ(countOf(console.output(), "c1"), 2);
+  EXPECT_EQ(CountOf(console.output(), "c1"), 2);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 namespace sdk::terminal {
 namespace {
 
-Error endOfInput() { return Error::New("EOF"); }
-Error systemError(int error) { return Error::New(std::strerror(error)); }
+Error EndOfInput() { return Error::New("EOF"); }
+Error SystemError(int error) { return Error::New(std::strerror(error)); }
 
 // The console mode to put back when a signal ends a hidden read. Written only
 // while no watch is installed; read by the handler.
@@ -25,23 +25,23 @@ struct HiddenReadWatch {
   struct sigaction previousTerm {};
 };
 
-HiddenReadWatch& watch() {
+HiddenReadWatch& Watch() {
   static HiddenReadWatch w;
   return w;
 }
 
-extern "C" void restoreAndExit(int) {
+extern "C" void RestoreAndExit(int) {
   // Both calls are async-signal-safe.
-  ::tcsetattr(watch().fd, TCSANOW, &watch().saved);
+  ::tcsetattr(Watch().fd, TCSANOW, &Watch().saved);
   ::_exit(2);
 }
 
-void startWatch(int fd, const termios& saved) {
-  HiddenReadWatch& w = watch();
+void StartWatch(int fd, const termios& saved) {
+  HiddenReadWatch& w = Watch();
   w.fd = fd;
   w.saved = saved;
   struct sigaction action {};
-  action.sa_handler = restoreAndExit;
+  action.sa_handler = RestoreAndExit;
   sigemptyset(&action.sa_mask);
   sigaddset(&action.sa_mask, SIGINT);
   sigaddset(&action.sa_mask, SIGTERM);
@@ -49,8 +49,8 @@ void startWatch(int fd, const termios& saved) {
   ::sigaction(SIGTERM, &action, &w.previousTerm);
 }
 
-void stopWatch() {
-  HiddenReadWatch& w = watch();
+void StopWatch() {
+  HiddenReadWatch& w = Watch();
   ::sigaction(SIGINT, &w.previousInt, nullptr);
   ::sigaction(SIGTERM, &w.previousTerm, nullptr);
 }
@@ -65,14 +65,14 @@ std::optional<int> ConsoleOf(const std::istream& in) {
 
 Result<std::string> ReadLine(std::istream& in) {
   std::streambuf* buf = in.rdbuf();
-  if (buf == nullptr) return endOfInput();
+  if (buf == nullptr) return EndOfInput();
   std::string line;
   for (;;) {
     int c = buf->sbumpc();
     if (c == std::char_traits<char>::eof()) {
       const auto* fdBuf = dynamic_cast<const FdStreamBuf*>(buf);
-      if (fdBuf != nullptr && fdBuf->readError() != 0) return systemError(fdBuf->readError());
-      return endOfInput();
+      if (fdBuf != nullptr && fdBuf->ReadError() != 0) return SystemError(fdBuf->ReadError());
+      return EndOfInput();
     }
     if (c == '\n') break;
     line.push_back(static_cast<char>(c));
@@ -82,17 +82,17 @@ Result<std::string> ReadLine(std::istream& in) {
 
 Result<std::string> ReadHiddenLine(int fd) {
   termios saved{};
-  if (::tcgetattr(fd, &saved) != 0) return systemError(errno);
+  if (::tcgetattr(fd, &saved) != 0) return SystemError(errno);
 
-  startWatch(fd, saved);
+  StartWatch(fd, saved);
   termios hidden = saved;
   hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   hidden.c_lflag |= ICANON | ISIG;
   hidden.c_iflag |= ICRNL;
   if (::tcsetattr(fd, TCSANOW, &hidden) != 0) {
     int error = errno;
-    stopWatch();
-    return systemError(error);
+    StopWatch();
+    return SystemError(error);
   }
 
   std::string line;
@@ -102,12 +102,12 @@ Result<std::string> ReadHiddenLine(int fd) {
     ssize_t n = ::read(fd, &c, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      failure = systemError(errno);
+      failure = SystemError(errno);
       break;
     }
     // End of input after some typed bytes still gives them as the answer.
     if (n == 0) {
-      if (line.empty()) failure = endOfInput();
+      if (line.empty()) failure = EndOfInput();
       break;
     }
     if (c == '\n') break;
@@ -115,7 +115,7 @@ Result<std::string> ReadHiddenLine(int fd) {
   }
 
   ::tcsetattr(fd, TCSANOW, &saved);
-  stopWatch();
+  StopWatch();
   if (failure) return failure;
   return line;
 }

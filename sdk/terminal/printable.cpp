@@ -11,13 +11,13 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void appendByteEscape(std::string& out, unsigned char c) {
+void AppendByteEscape(std::string& out, unsigned char c) {
   out += "\\x";
   out += kHex[c >> 4];
   out += kHex[c & 0xF];
 }
 
-void appendCodePointEscape(std::string& out, utf8proc_int32_t c) {
+void AppendCodePointEscape(std::string& out, utf8proc_int32_t c) {
   out += "\\u";
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
 }
@@ -25,7 +25,7 @@ void appendCodePointEscape(std::string& out, utf8proc_int32_t c) {
 // C1 controls, and the bidirectional embedding, override and isolate
 // controls, which reorder what follows them on the line (a table row, a
 // message).
-bool isEscapedCodePoint(utf8proc_int32_t c) {
+bool IsEscapedCodePoint(utf8proc_int32_t c) {
   if (c >= 0x80 && c <= 0x9f) return true;
   switch (utf8proc_get_property(c)->bidi_class) {
     case UTF8PROC_BIDI_CLASS_LRE:
@@ -45,7 +45,7 @@ bool isEscapedCodePoint(utf8proc_int32_t c) {
 
 // The length of a colour sequence of the colour functions at the start of
 // the text (ESC, "[", digits and semicolons, "m"), or 0.
-std::size_t colorSequenceLength(std::string_view text) {
+std::size_t ColorSequenceLength(std::string_view text) {
   constexpr std::size_t kLongest = 2 + 8 + 1;
   if (text.size() < 3 || text[0] != '\x1b' || text[1] != '[') return 0;
   for (std::size_t i = 2; i < text.size() && i < kLongest; ++i) {
@@ -56,7 +56,7 @@ std::size_t colorSequenceLength(std::string_view text) {
   return 0;
 }
 
-std::string escape(std::string_view text, bool keepOwnSequences) {
+std::string Escape(std::string_view text, bool keepOwnSequences) {
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -75,7 +75,7 @@ std::string escape(std::string_view text, bool keepOwnSequences) {
     }
     if (c < 0x80) {
       if (keepOwnSequences) {
-        if (std::size_t length = colorSequenceLength(text.substr(i))) {
+        if (std::size_t length = ColorSequenceLength(text.substr(i))) {
           out.append(text.substr(i, length));
           i += length;
           continue;
@@ -94,7 +94,7 @@ std::string escape(std::string_view text, bool keepOwnSequences) {
         case '\f': out += "\\f"; break;
         case '\r': out += "\\r"; break;
         case '\v': out += "\\v"; break;
-        default: appendByteEscape(out, c);
+        default: AppendByteEscape(out, c);
       }
       ++i;
       continue;
@@ -103,10 +103,10 @@ std::string escape(std::string_view text, bool keepOwnSequences) {
     utf8proc_ssize_t used = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
                                              static_cast<utf8proc_ssize_t>(text.size() - i), &codepoint);
     if (used <= 0) {
-      appendByteEscape(out, c);
+      AppendByteEscape(out, c);
       ++i;
-    } else if (isEscapedCodePoint(codepoint)) {
-      appendCodePointEscape(out, codepoint);
+    } else if (IsEscapedCodePoint(codepoint)) {
+      AppendCodePointEscape(out, codepoint);
       i += static_cast<std::size_t>(used);
     } else {
       out.append(text.substr(i, static_cast<std::size_t>(used)));
@@ -118,12 +118,12 @@ std::string escape(std::string_view text, bool keepOwnSequences) {
 
 }  // namespace
 
-std::string Printable(std::string_view text) { return escape(text, false); }
+std::string Printable(std::string_view text) { return Escape(text, false); }
 
 std::string MakePrintable(std::string text) {
-  return PrintableASCII(text) ? std::move(text) : escape(text, false);
+  return PrintableASCII(text) ? std::move(text) : Escape(text, false);
 }
 
-std::string PrintableKeepingColors(std::string_view text) { return escape(text, true); }
+std::string PrintableKeepingColors(std::string_view text) { return Escape(text, true); }
 
 }  // namespace sdk::terminal

@@ -17,22 +17,22 @@
 namespace sdk::terminal {
 namespace {
 
-std::string lower(std::string text) {
+std::string Lower(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
 }
 
-std::optional<bool> parseBool(const std::string& answer) {
-  std::string a = lower(answer);
+std::optional<bool> ParseBool(const std::string& answer) {
+  std::string a = Lower(answer);
   if (a == "y" || a == "yes") return true;
   if (a == "n" || a == "no") return false;
   return std::nullopt;
 }
 
 // Decimal with an optional sign, the whole text, 64-bit range.
-std::optional<std::int64_t> parseSigned(std::string_view text) {
+std::optional<std::int64_t> ParseSigned(std::string_view text) {
   bool plus = !text.empty() && text.front() == '+';
   if (plus) text.remove_prefix(1);
   if (text.empty() || (plus && text.front() == '-')) return std::nullopt;
@@ -43,21 +43,21 @@ std::optional<std::int64_t> parseSigned(std::string_view text) {
 }
 
 // Decimal without a sign, the whole text, 64-bit range.
-std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
+std::optional<std::uint64_t> ParseUnsigned(std::string_view text) {
   std::uint64_t value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
 
-std::optional<double> parseFloat(std::string_view text) {
+std::optional<double> ParseFloat(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
   if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-  std::string word = lower(std::string(text));
+  std::string word = Lower(std::string(text));
   double value = 0;
   if (word == "inf" || word == "infinity") {
     value = HUGE_VAL;
@@ -80,12 +80,12 @@ std::optional<double> parseFloat(std::string_view text) {
   return negative ? -value : value;
 }
 
-float toFloat(double value) {
+float ToFloat(double value) {
   if (std::isfinite(value) && std::fabs(value) > FLT_MAX) return value > 0 ? HUGE_VALF : -HUGE_VALF;
   return static_cast<float>(value);
 }
 
-std::string floatText(float value) {
+std::string FloatText(float value) {
   char buffer[64];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
   if (ec != std::errc()) return FormatFloatV(value);
@@ -95,37 +95,37 @@ std::string floatText(float value) {
   return std::isfinite(value) ? FormatFloatV(widened) : FormatFloatV(value);
 }
 
-Error convert(const std::string& answer, const Destination& destination);
+Error Convert(const std::string& answer, const Destination& destination);
 
 template <class T>
-Error convertInto(const std::string& answer, T& target) {
+Error ConvertInto(const std::string& answer, T& target) {
   if constexpr (std::is_same_v<T, bool>) {
-    std::optional<bool> value = parseBool(answer);
+    std::optional<bool> value = ParseBool(answer);
     if (!value) return ErrInputNotBool();
     target = *value;
   } else if constexpr (std::is_same_v<T, std::string>) {
     target = answer;
   } else if constexpr (std::is_floating_point_v<T>) {
-    std::optional<double> value = parseFloat(answer);
+    std::optional<double> value = ParseFloat(answer);
     if (!value) return ErrInputNotFloat();
     if constexpr (std::is_same_v<T, float>) {
-      target = toFloat(*value);
+      target = ToFloat(*value);
     } else {
       target = *value;
     }
   } else if constexpr (std::is_signed_v<T>) {
-    std::optional<std::int64_t> value = parseSigned(answer);
+    std::optional<std::int64_t> value = ParseSigned(answer);
     if (!value) return ErrInputNotNumber();
     target = static_cast<T>(*value);  // narrower widths wrap, unchecked
   } else {
-    std::optional<std::uint64_t> value = parseUnsigned(answer);
+    std::optional<std::uint64_t> value = ParseUnsigned(answer);
     if (!value) return ErrInputNotNumber();
     target = static_cast<T>(*value);
   }
   return {};
 }
 
-Error convert(const std::string& answer, const Destination& destination) {
+Error Convert(const std::string& answer, const Destination& destination) {
   return std::visit(
       [&](auto* target) -> Error {
         using T = std::remove_pointer_t<decltype(target)>;
@@ -139,7 +139,7 @@ Error convert(const std::string& answer, const Destination& destination) {
                   return Errorf("Unable to set value of unknown type '%s'", TypeNameOf<DynamicValue>());
                 } else {
                   H value{};
-                  Error e = convertInto(answer, value);
+                  Error e = ConvertInto(answer, value);
                   if (!e) fresh = std::move(value);
                   return e;
                 }
@@ -148,7 +148,7 @@ Error convert(const std::string& answer, const Destination& destination) {
           if (!error) *target = std::move(fresh);
           return error;
         } else {
-          return convertInto(answer, *target);
+          return ConvertInto(answer, *target);
         }
       },
       destination);
@@ -157,7 +157,7 @@ Error convert(const std::string& answer, const Destination& destination) {
 // The value the destination holds now, looking through a dynamic variable.
 using Shown = std::variant<std::monostate, bool, std::string>;
 
-Shown currentValue(const Destination& destination) {
+Shown CurrentValue(const Destination& destination) {
   auto show = [](const auto& value) -> Shown {
     using V = std::decay_t<decltype(value)>;
     if constexpr (std::is_same_v<V, std::monostate>) {
@@ -165,7 +165,7 @@ Shown currentValue(const Destination& destination) {
     } else if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, std::string>) {
       return value;
     } else if constexpr (std::is_same_v<V, float>) {
-      return floatText(value);
+      return FloatText(value);
     } else if constexpr (std::is_same_v<V, double>) {
       return FormatFloatV(value);
     } else {
@@ -184,7 +184,7 @@ Shown currentValue(const Destination& destination) {
       destination);
 }
 
-std::string reaskLine(const Error& error) {
+std::string ReaskLine(const Error& error) {
   if (IsInputError(error, ErrInputEmpty())) return i18n::T("Please enter value.");
   if (IsInputError(error, ErrInputNotNumber())) return i18n::T("Please enter a valid number.");
   if (IsInputError(error, ErrInputNotFloat())) return i18n::T("Please enter a valid floating number.");
@@ -192,7 +192,7 @@ std::string reaskLine(const Error& error) {
   return error.Message();
 }
 
-void write(std::ostream& out, const std::string& text) { out << text << std::flush; }
+void Write(std::ostream& out, const std::string& text) { out << text << std::flush; }
 
 }  // namespace
 
@@ -233,31 +233,31 @@ Prompt::Prompt(std::string message, std::vector<std::string> choices, PromptOpti
       reader_(reader),
       writer_(writer) {}
 
-Error Prompt::destinationError(const std::string& cause) const { return Errorf("%s (%v)", message_, cause); }
+Error Prompt::DestinationError(const std::string& cause) const { return Errorf("%s (%v)", message_, cause); }
 
-Error Prompt::unsupportedChoiceDestination(const std::string& typeName) const {
+Error Prompt::UnsupportedChoiceDestination(const std::string& typeName) const {
   return Errorf("%s (unsupported destination type: %s)", message_, typeName);
 }
 
-Result<std::string> Prompt::read(const std::string& question) {
-  write(writer_, question + PromptColor(">") + " ");
+Result<std::string> Prompt::Read(const std::string& question) {
+  Write(writer_, question + PromptColor(">") + " ");
   std::optional<int> console = ConsoleOf(reader_);
   if (options_.HideInput) {
     Result<std::string> answer = console ? ReadHiddenLine(*console) : ReadLine(reader_);
     // The user's own line feed was not shown.
-    write(writer_, "\n");
+    Write(writer_, "\n");
     return answer;
   }
   Result<std::string> answer = ReadLine(reader_);
   // Piped answers are echoed so that a transcript shows them.
-  if (!console && answer.ok()) write(writer_, Printable(*answer) + "\n");
+  if (!console && answer.ok()) Write(writer_, Printable(*answer) + "\n");
   return answer;
 }
 
-Error Prompt::resolveSingle(Destination destination) {
-  Shown current = currentValue(destination);
+Error Prompt::ResolveSingle(Destination destination) {
+  Shown current = CurrentValue(destination);
   if (std::holds_alternative<std::monostate>(current)) {
-    return destinationError("invalid destination: pointer to an interface of an unknown type <nil>");
+    return DestinationError("invalid destination: pointer to an interface of an unknown type <nil>");
   }
 
   std::string question = message_;
@@ -274,22 +274,22 @@ Error Prompt::resolveSingle(Destination destination) {
   }
 
   for (;;) {
-    Result<std::string> answer = read(question);
+    Result<std::string> answer = Read(question);
     if (!answer.ok()) return Error::New(i18n::T("Could not read from input: ") + answer.error().Message());
     Error error;
     if (!answer->empty()) {
       if (options_.ValidateFunc) error = options_.ValidateFunc(*answer);
-      if (!error) error = convert(*answer, destination);
+      if (!error) error = Convert(*answer, destination);
     } else if (options_.Required) {
       error = ErrInputEmpty();
     }
     if (!error) return {};
     if (options_.NoLoop) return error;
-    write(writer_, FailureColor(reaskLine(error)) + "\n");
+    Write(writer_, FailureColor(ReaskLine(error)) + "\n");
   }
 }
 
-Error Prompt::resolveChoice(std::string& destination) {
+Error Prompt::ResolveChoice(std::string& destination) {
   std::string question = message_;
   std::optional<std::size_t> defaultIndex;
   for (std::size_t i = 0; i < choices_.size(); ++i) {
@@ -302,12 +302,12 @@ Error Prompt::resolveChoice(std::string& destination) {
   }
 
   for (;;) {
-    Result<std::string> answer = read(question);
+    Result<std::string> answer = Read(question);
     if (!answer.ok()) return Error::New(i18n::T("Could not read from input: ") + answer.error().Message());
     Error error;
     std::optional<std::int64_t> number;
     if (!answer->empty()) {
-      number = parseSigned(*answer);
+      number = ParseSigned(*answer);
       if (!number) {
         error = ErrInputNotNumber();
       } else if (*number < 1 || static_cast<std::uint64_t>(*number) > choices_.size()) {
@@ -321,7 +321,7 @@ Error Prompt::resolveChoice(std::string& destination) {
       return {};
     }
     if (options_.NoLoop) return error;
-    write(writer_, FailureColor(i18n::T("Please enter a number between 1 to {{.Count}}.",
+    Write(writer_, FailureColor(i18n::T("Please enter a number between 1 to {{.Count}}.",
                                         {{"Count", std::to_string(choices_.size())}})) +
                        "\n");
   }

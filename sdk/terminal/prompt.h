@@ -72,30 +72,30 @@ class Prompt {
     using P = std::remove_cv_t<D>;
     if (!choices_.empty()) {
       if constexpr (std::is_same_v<P, std::string*>) {
-        if (destination == nullptr) return destinationError("invalid destination: nil");
-        return resolveChoice(*destination);
+        if (destination == nullptr) return DestinationError("invalid destination: nil");
+        return ResolveChoice(*destination);
       } else {
-        return unsupportedChoiceDestination(TypeNameOf<P>());
+        return UnsupportedChoiceDestination(TypeNameOf<P>());
       }
     }
     if constexpr (std::is_null_pointer_v<P>) {
-      return destinationError("invalid destination: nil");
+      return DestinationError("invalid destination: nil");
     } else if constexpr (!std::is_pointer_v<P>) {
-      return destinationError(Sprintf("invalid destination: non-pointer %s", TypeNameOf<P>()));
+      return DestinationError(Sprintf("invalid destination: non-pointer %s", TypeNameOf<P>()));
     } else if constexpr (std::is_constructible_v<Destination, P>) {
-      if (destination == nullptr) return destinationError("invalid destination: nil");
-      return resolveSingle(Destination(destination));
+      if (destination == nullptr) return DestinationError("invalid destination: nil");
+      return ResolveSingle(Destination(destination));
     } else {
-      return destinationError(Sprintf("invalid destination: unknown type %s", TypeNameOf<P>()));
+      return DestinationError(Sprintf("invalid destination: unknown type %s", TypeNameOf<P>()));
     }
   }
 
  private:
-  Error resolveSingle(Destination destination);
-  Error resolveChoice(std::string& destination);
-  Result<std::string> read(const std::string& question);
-  Error destinationError(const std::string& cause) const;
-  Error unsupportedChoiceDestination(const std::string& typeName) const;
+  Error ResolveSingle(Destination destination);
+  Error ResolveChoice(std::string& destination);
+  Result<std::string> Read(const std::string& question);
+  Error DestinationError(const std::string& cause) const;
+  Error UnsupportedChoiceDestination(const std::string& typeName) const;
 
   std::string message_;
   std::vector<std::string> choices_;

@@ -5,7 +5,7 @@
 namespace sdk::terminal {
 namespace {
 
-bool isSpace(utf8proc_int32_t c) {
+bool IsSpace(utf8proc_int32_t c) {
   switch (c) {
     case ' ':
     case '\t':
@@ -36,7 +36,7 @@ std::string_view TrimSpace(std::string_view text) {
     utf8proc_ssize_t used = 1;
     if (c >= 0x80) used = utf8proc_iterate(bytes + i, static_cast<utf8proc_ssize_t>(text.size() - i), &c);
     std::size_t length = used > 0 ? static_cast<std::size_t>(used) : 1;
-    if (used <= 0 || !isSpace(c)) {
+    if (used <= 0 || !IsSpace(c)) {
       if (begin == text.size()) begin = i;
       end = i + length;
     }

@@ -16,7 +16,7 @@ class FdStreamBuf final : public std::streambuf {
   explicit FdStreamBuf(int fd) : fd_(fd) {}
   int fd() const { return fd_; }
   // The errno of the last failed read, 0 if none failed.
-  int readError() const { return readError_; }
+  int ReadError() const { return readError_; }
 
  protected:
   int_type underflow() override;

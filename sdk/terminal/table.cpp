@@ -18,7 +18,7 @@ Table::Table(std::ostream& writer, std::vector<std::string> headers)
 void Table::Add(std::span<const std::string_view> cells) {
   if (std::none_of(cells.begin(), cells.end(),
                    [](std::string_view c) { return c.find('\n') != std::string_view::npos; })) {
-    store(cells);
+    Store(cells);
     return;
   }
   // Row k holds line k of every cell, or an empty text for a cell with fewer lines.
@@ -37,11 +37,11 @@ void Table::Add(std::span<const std::string_view> cells) {
         rest[i].remove_prefix(end + 1);
       }
     }
-    store(line);
+    Store(line);
   }
 }
 
-void Table::store(std::span<const std::string_view> cells) {
+void Table::Store(std::span<const std::string_view> cells) {
   std::size_t bytes = sizeof(std::uint32_t) + cells.size() * sizeof(CellSize);
   for (std::string_view c : cells) bytes += c.size();
   if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < bytes) {
@@ -71,7 +71,7 @@ void Table::Print() {
   std::string out;
   out.reserve(kBatchBytes + kLineRoom);
   if (!headerPrinted_) {
-    for (std::size_t i = 0; i < headers_.size(); ++i) cell(out, i, HeaderColor(headers_[i]), headerWidths_[i]);
+    for (std::size_t i = 0; i < headers_.size(); ++i) Cell(out, i, HeaderColor(headers_[i]), headerWidths_[i]);
     out += '\n';
     headerPrinted_ = true;
   }
@@ -88,9 +88,9 @@ void Table::Print() {
       text += size.size;
       // Without colours the text stays as it is: no copy of it per row.
       if (i == 0 && colors) {
-        cell(out, i, TableContentHeaderColor(t), size.width);
+        Cell(out, i, TableContentHeaderColor(t), size.width);
       } else {
-        cell(out, i, t, size.width);
+        Cell(out, i, t, size.width);
       }
     }
     out += '\n';
@@ -104,7 +104,7 @@ void Table::Print() {
   blocks_.clear();
 }
 
-void Table::cell(std::string& out, std::size_t column, std::string_view text, std::size_t width) const {
+void Table::Cell(std::string& out, std::size_t column, std::string_view text, std::size_t width) const {
   out += text;
   if (column + 1 < headers_.size() && width < maxSizes_[column]) out.append(maxSizes_[column] - width, ' ');
   out += "   ";

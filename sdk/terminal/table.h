@@ -35,8 +35,8 @@ class Table {
     std::uint32_t size;
     std::uint32_t width;
   };
-  void store(std::span<const std::string_view> cells);
-  void cell(std::string& out, std::size_t column, std::string_view text, std::size_t width) const;
+  void Store(std::span<const std::string_view> cells);
+  void Cell(std::string& out, std::size_t column, std::string_view text, std::size_t width) const;
 
   static constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
   static constexpr std::size_t kBatchBytes = std::size_t{64} * 1024;

@@ -10,12 +10,12 @@
 namespace sdk::terminal {
 namespace {
 
-const RE2& colorSequence() {
+const RE2& ColorSequence() {
   static const RE2 expression(R"(\x1B\[([0-9]{1,2}(;[0-9]{1,2})?)?[m|K])");
   return expression;
 }
 
-std::size_t columns(std::string_view text) {
+std::size_t Columns(std::string_view text) {
   std::size_t width = 0;
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
   auto remaining = static_cast<utf8proc_ssize_t>(text.size());
@@ -68,14 +68,14 @@ bool PrintableASCII(std::string_view text) {
 
 std::string StripColors(std::string_view text) {
   std::string out(text);
-  if (out.find('\x1b') != std::string::npos) RE2::GlobalReplace(&out, colorSequence(), "");
+  if (out.find('\x1b') != std::string::npos) RE2::GlobalReplace(&out, ColorSequence(), "");
   return out;
 }
 
 std::size_t DisplayWidth(std::string_view text) {
   if (PrintableASCII(text)) return text.size();
-  if (text.find('\x1b') == std::string_view::npos) return columns(text);
-  return columns(StripColors(text));
+  if (text.find('\x1b') == std::string_view::npos) return Columns(text);
+  return Columns(StripColors(text));
 }
 
 }  // namespace sdk::terminal

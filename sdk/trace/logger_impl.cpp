@@ -61,12 +61,12 @@ void loggerImpl::SetOutput(std::ostream& out, CloseFunc close) {
   close_ = std::move(close);
 }
 
-void loggerImpl::exitAfter(const std::string& text) {
+void loggerImpl::ExitAfter(const std::string& text) {
   WriteEntry(text);
   std::exit(1);
 }
 
-void loggerImpl::raiseAfter(const std::string& text) {
+void loggerImpl::RaiseAfter(const std::string& text) {
   WriteEntry(text);
   Fatal(text);
 }

@@ -34,12 +34,12 @@ class loggerImpl final : public PrinterCloser {
   // Writes the entry, then ends the process with status 1.
   template <class... A>
   [[noreturn]] void Fatalf(std::string_view format, const A&... values) {
-    exitAfter(Sprintf(format, values...));
+    ExitAfter(Sprintf(format, values...));
   }
   // Writes the entry, then raises it as a fatal error.
   template <class... A>
   [[noreturn]] void Panicf(std::string_view format, const A&... values) {
-    raiseAfter(Sprintf(format, values...));
+    RaiseAfter(Sprintf(format, values...));
   }
 
   int Flags() const;
@@ -50,8 +50,8 @@ class loggerImpl final : public PrinterCloser {
   void SetOutput(std::ostream& out, CloseFunc close);
 
  private:
-  [[noreturn]] void exitAfter(const std::string& text);
-  [[noreturn]] void raiseAfter(const std::string& text);
+  [[noreturn]] void ExitAfter(const std::string& text);
+  [[noreturn]] void RaiseAfter(const std::string& text);
   std::string header() const;
 
   mutable std::mutex mutex_;

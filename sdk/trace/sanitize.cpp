@@ -11,7 +11,7 @@ struct Rule {
 };
 
 // Compiled once; applied in this order, each to the result of the one before.
-const Rule (&rules())[3] {
+const Rule (&Rules())[3] {
   static const std::string placeholder(kPrivateDataPlaceholder);
   static const Rule all[3] = {
       {RE2(R"re((?m)^(Authorization|X-Auth\S*): .*)re"), R"re(\1: )re" + placeholder},
@@ -27,7 +27,7 @@ const Rule (&rules())[3] {
 
 std::string Sanitize(std::string_view text) {
   std::string out(text);
-  for (const Rule& rule : rules()) RE2::GlobalReplace(&out, rule.expression, rule.rewrite);
+  for (const Rule& rule : Rules()) RE2::GlobalReplace(&out, rule.expression, rule.rewrite);
   return out;
 }
 

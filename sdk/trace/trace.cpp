@@ -20,12 +20,12 @@ struct Slot {
   std::shared_ptr<Printer> logger = std::make_shared<NullLogger>();
 };
 
-Slot& slot() {
+Slot& CurrentSlot() {
   static Slot s;
   return s;
 }
 
-std::string lower(std::string text) {
+std::string Lower(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -34,7 +34,7 @@ std::string lower(std::string text) {
 
 // Standard error is closed by pointing it at /dev/null: a bare close would let
 // the next opened file take descriptor 2 and receive later error output.
-Error closeStandardError() {
+Error CloseStandardError() {
   int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (devNull < 0) return Error::New(std::string("close /dev/stderr: ") + std::strerror(errno));
   Error error;
@@ -58,10 +58,10 @@ struct TraceFile {
   bool open = true;
 };
 
-std::shared_ptr<loggerImpl> standardErrorLogger() {
+std::shared_ptr<loggerImpl> StandardErrorLogger() {
   // A console's standard error stays open; a redirected one is closed with the logger.
   loggerImpl::CloseFunc close;
-  if (::isatty(STDERR_FILENO) != 1) close = closeStandardError;
+  if (::isatty(STDERR_FILENO) != 1) close = CloseStandardError;
   return std::make_shared<loggerImpl>(terminal::StdErr(), std::move(close));
 }
 
@@ -82,9 +82,9 @@ std::string Printer::Concat(bool spaced, std::initializer_list<FormatArg> values
 }
 
 std::shared_ptr<Printer> NewLogger(const std::string& setting) {
-  std::string lowered = lower(setting);
+  std::string lowered = Lower(setting);
   if (lowered.empty() || lowered == "false") return std::make_shared<NullLogger>();
-  if (lowered == "true") return standardErrorLogger();
+  if (lowered == "true") return StandardErrorLogger();
   return NewFileLogger(setting);
 }
 
@@ -92,7 +92,7 @@ std::shared_ptr<PrinterCloser> NewFileLogger(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     std::string cause = "open " + path + ": " + std::strerror(errno);
-    auto fallback = standardErrorLogger();
+    auto fallback = StandardErrorLogger();
     fallback->WriteEntry(i18n::T("An error occurred when creating log file '{{.Path}}':\n{{.Error}}\n\n",
                                  {{"Path", path}, {"Error", cause}}));
     return fallback;
@@ -107,18 +107,18 @@ std::shared_ptr<PrinterCloser> NewFileLogger(const std::string& path) {
 }
 
 Printer& Logger() {
-  std::lock_guard<std::mutex> lock(slot().mutex);
-  return *slot().logger;
+  std::lock_guard<std::mutex> lock(CurrentSlot().mutex);
+  return *CurrentSlot().logger;
 }
 
 std::shared_ptr<Printer> CurrentLogger() {
-  std::lock_guard<std::mutex> lock(slot().mutex);
-  return slot().logger;
+  std::lock_guard<std::mutex> lock(CurrentSlot().mutex);
+  return CurrentSlot().logger;
 }
 
 void SetLogger(std::shared_ptr<Printer> logger) {
-  std::lock_guard<std::mutex> lock(slot().mutex);
-  slot().logger = logger ? std::move(logger) : std::make_shared<NullLogger>();
+  std::lock_guard<std::mutex> lock(CurrentSlot().mutex);
+  CurrentSlot().logger = logger ? std::move(logger) : std::make_shared<NullLogger>();
 }
 
 Error CloseLogger() {

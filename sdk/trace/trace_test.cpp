@@ -32,7 +32,7 @@ class TempDir {
   fs::path path_;
 };
 
-std::string readFile(const fs::path& path) {
+std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -52,7 +52,7 @@ class CapturedStderr {
     ::dup2(saved_, STDERR_FILENO);
     ::close(saved_);
   }
-  std::string text() const { return readFile(path_); }
+  std::string text() const { return ReadFile(path_); }
 
  private:
   fs::path path_;
@@ -179,7 +179,7 @@ TEST(NewFileLogger, AppendsToAnOwnerOnlyFileAndKeepsThePathsCase) {
   auto logger = NewFileLogger(path.string());
   logger->Printf("second run");
   EXPECT_FALSE(logger->Close());
-  EXPECT_EQ(readFile(path), "first run\nsecond run\n");
+  EXPECT_EQ(ReadFile(path), "first run\nsecond run\n");
 }
 
 TEST(NewFileLogger, UnopenableFileFallsBackToStandardError) {
@@ -208,7 +208,7 @@ TEST(NewFileLogger, EntriesSurviveAnAbruptExit) {
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  EXPECT_EQ(readFile(path), "REQUEST: GET /x\nRESPONSE: 500\n");
+  EXPECT_EQ(ReadFile(path), "REQUEST: GET /x\nRESPONSE: 500\n");
 }
 
 TEST(ProcessLogger, SilentUntilInstalledAndClosedOnRequest) {
@@ -223,7 +223,7 @@ TEST(ProcessLogger, SilentUntilInstalledAndClosedOnRequest) {
   Logger().Printf("after close");
   SetLogger(nullptr);
   EXPECT_NE(dynamic_cast<NullLogger*>(CurrentLogger().get()), nullptr);
-  EXPECT_EQ(readFile(path), "traced\n");
+  EXPECT_EQ(ReadFile(path), "traced\n");
 }
 
 }  // namespace
