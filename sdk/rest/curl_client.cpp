@@ -45,7 +45,8 @@ using Clock = std::chrono::steady_clock;
 // update checks answered from the cache) send no request.
 struct CurlLibrary {
   std::string error;  // why it could not be opened; empty once it is
-#define NV_CURL_MEMBER(name) decltype (&::curl_##name)(name);
+// A declarator takes no parentheses: gcc warns about them.
+#define NV_CURL_MEMBER(name) decltype(&::curl_##name) name;  // NOLINT(bugprone-macro-parentheses)
   NV_CURL_FUNCTIONS(NV_CURL_MEMBER)
 #undef NV_CURL_MEMBER
 };
