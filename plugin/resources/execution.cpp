@@ -36,10 +36,8 @@ bool IsSuccess(const std::optional<sdk::rest::Response>& response) {
   return response && response->StatusCode >= 200 && response->StatusCode <= 299;
 }
 
-bool IsGet(const sdk::rest::Request& request) {
-  auto built = request.Build();
-  return built.ok() && built->Method == "GET";
-}
+// A request without a method is sent as a GET.
+bool IsGet(const sdk::rest::Request& request) { return request.method().empty() || request.method() == "GET"; }
 
 }  // namespace
 
