@@ -361,9 +361,13 @@ HeaderLines HeaderLinesOf(const Header& header) {
   };
   for (const auto& [name, values] : header) {
     for (const std::string& value : values) {
-      bool blank = IsBlank(value);
       std::string line = name;
-      line.append(blank ? ";" : ": ").append(blank ? std::string_view() : std::string_view(value));
+      if (IsBlank(value)) {
+        line += ';';
+      } else {
+        line += ": ";
+        line += value;
+      }
       append(line);
     }
   }
