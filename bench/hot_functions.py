@@ -1,11 +1,10 @@
 #!/usr/bin/env python3
 """Writes the functions that the plug-in's start-up commands and list run, for the link to lay out together.
 
+The release build runs it on a first link of the plug-in (plugin/CMakeLists.txt).
 Each command runs under valgrind's callgrind against a stand-in service; the
 functions of the plug-in that it ran are listed once each, by their linker
-names, the commands' functions first in the order of the commands. The link of
-the release plug-in reads the list (plugin/CMakeLists.txt); names it does not
-know are skipped there, so a list gone stale only costs memory.
+names, the commands' functions first in the order of the commands.
 """
 
 import argparse
@@ -40,23 +39,24 @@ def functions(argv, env, plugin):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--bin", required=True, help="directory of the built executables (release)")
+    parser.add_argument("--plugin", required=True, help="the plug-in to run")
+    parser.add_argument("--standin", required=True, help="the stand-in cloud")
+    parser.add_argument("--skyrun", required=True, help="the stand-in host")
     parser.add_argument("--out", required=True, help="the list to write")
     args = parser.parse_args()
 
-    bindir = os.path.abspath(args.bin)
-    plugin = os.path.join(bindir, "norvane-service")
+    plugin = os.path.abspath(args.plugin)
     work = tempfile.mkdtemp(prefix="nv-hot-")
     standin = None
     try:
         state = os.path.join(work, "state.json")
         run_bench.state_file(state)
-        standin = run_bench.Standin(os.path.join(bindir, "standin-cloud"), state, os.path.join(work, "standin.log"))
+        standin = run_bench.Standin(args.standin, state, os.path.join(work, "standin.log"))
         base = {"PATH": "/usr/bin:/bin", "HOME": work, "LANG": "C.UTF-8"}
         host = dict(base, SKYRUN_CONFIG_HOME=os.path.join(work, "config"), SKYRUN_CLI="skyrun",
                     IAM_ENDPOINT=standin.url, TARN_API_DROM_ENDPOINT=standin.url,
                     TARN_PLUGIN_REPO_ENDPOINT=standin.url, TARN_PLUGIN_REPO_STAGE_ENDPOINT=standin.url)
-        subprocess.run([os.path.join(bindir, "skyrun"), "login", "--endpoint", standin.url], env=host,
+        subprocess.run([args.skyrun, "login", "--endpoint", standin.url], env=host,
                        stdout=subprocess.DEVNULL, check=True)
         top = dict(host, SKYRUN_PLUGIN_NAMESPACE="nv")
         config = dict(host, SKYRUN_PLUGIN_NAMESPACE="nv logging config")
@@ -84,7 +84,6 @@ def main():
         run_bench.fail("callgrind reported no function of %s" % plugin)
     with open(args.out, "w") as f:
         f.write("".join(name + "\n" for name in order))
-    print("%s: %d functions" % (args.out, len(order)))
 
 
 if __name__ == "__main__":

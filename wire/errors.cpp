@@ -18,9 +18,11 @@ std::string APIError::Detailed() const {
       r.ReqID, r.ID, r.Err, r.Type, r.RecoveryCLI, r.RecoveryUI, r.TerseErr, Data);
 }
 
-sdk::Error APIError::DecodeJSON(const nlohmann::json& value) {
-  sdk::Error err = FromJSON(value, Response);
-  sdk::Error data = sdk::rest::JSONObject(value, "APIError").Field("data", Data).Done();
+sdk::Error APIError::DecodeJSONText(sdk::rest::ReplyBody& body) { return sdk::rest::DecodeJSONText(body, *this); }
+
+sdk::Error FromJSON(const nlohmann::json& value, APIError& out) {
+  sdk::Error err = FromJSON(value, out.Response);
+  sdk::Error data = sdk::rest::JSONObject(value, "APIError").Field("data", out.Data).Done();
   return err ? err : data;
 }
 

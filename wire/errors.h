@@ -31,11 +31,12 @@ class APIError final : public sdk::ErrorValue, public sdk::rest::JSONTarget {
   std::string Message() const override;
   std::string TypeName() const override { return "*model.APIError"; }
   std::string Detailed() const override;
-  sdk::Error DecodeJSON(const nlohmann::json& value) override;
+  sdk::Error DecodeJSONText(sdk::rest::ReplyBody& body) override;
 };
 
 void to_json(nlohmann::ordered_json& out, const ErrorResponse& body);
 void to_json(nlohmann::ordered_json& out, const APIError& body);
 sdk::Error FromJSON(const nlohmann::json& value, ErrorResponse& out);
+sdk::Error FromJSON(const nlohmann::json& value, APIError& out);
 
 }  // namespace wire

@@ -4,10 +4,9 @@
 // error target. Input: a byte that picks the record, then the reply (see
 // nv::fuzz::ScriptedReply: status, chunk size, body). Properties: decoding ends with a record or an error, never a crash;
 // a decoded record encodes and decodes back to the same encoding; the error
-// texts the user reads can be made; a list read as it arrives, by the fast
-// reader and the document decoder it hands unusual text to, ends with the
-// same records as the body read whole through the document, and fails
-// exactly when that fails.
+// texts the user reads can be made; a list decoded element by element as it
+// is parsed ends with the same records as the whole parsed document, and
+// fails exactly when that fails.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,17 +49,6 @@ void Decode(const ScriptedReply& scripted) {
   Check(Encode(again) == text, "a wire record does not decode back to itself");
 }
 
-// Decodes through the document only, without the fast reader.
-template <class T>
-class DocumentOnly final : public sdk::rest::JSONTarget {
- public:
-  explicit DocumentOnly(T& record) : into_(record) {}
-  sdk::Error DecodeJSON(const nlohmann::json& value) override { return into_.DecodeJSON(value); }
-
- private:
-  sdk::rest::Into<T> into_;
-};
-
 // A list that is not empty, so that a decode that leaves it alone shows.
 wire::ObsConfigs Filled() {
   wire::ObsConfig config;
@@ -69,20 +57,21 @@ wire::ObsConfigs Filled() {
   return {config};
 }
 
-// A list read element by element as it arrives ends as the same body read
-// whole through the document: the same records, failing alike.
-void StreamedAsWhole(const ScriptedReply& scripted) {
-  const sdk::rest::Client client = nv::fuzz::ScriptedClient(scripted);
+// A list decoded element by element as it is parsed ends as the whole parsed
+// document decodes: the same records, failing alike.
+void ElementsAsWhole(const std::string& body) {
   wire::ObsConfigs streamed = Filled();
-  sdk::rest::Into<wire::ObsConfigs> streamedTarget(streamed);
+  const sdk::Error streamedError = sdk::rest::DecodeJSONText(body, streamed);
   wire::ObsConfigs whole = Filled();
-  DocumentOnly<wire::ObsConfigs> wholeTarget(whole);
-  const auto request = sdk::rest::GetRequest("http://127.0.0.1:1/norvane/x");
-  const sdk::Error streamedError = client.Do(request, &streamedTarget, nullptr).error;
-  const sdk::Error wholeError = client.Do(request, &wholeTarget, nullptr).error;
-  Check(static_cast<bool>(streamedError) == static_cast<bool>(wholeError),
-        "a list read as it arrives fails unlike the whole");
-  Check(Encode(streamed) == Encode(whole), "a list read as it arrives differs from the whole");
+  sdk::Error wholeError;
+  const sdk::Result<nlohmann::json> document = sdk::rest::ParseJSON(body);
+  if (document.ok()) {
+    wholeError = sdk::rest::FromJSON(document.value(), whole);
+  } else {
+    wholeError = document.error();
+  }
+  Check(streamedError.Message() == wholeError.Message(), "a list decoded by elements fails unlike the whole");
+  Check(Encode(streamed) == Encode(whole), "a list decoded by elements differs from the whole");
 }
 
 }  // namespace
@@ -95,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: Decode<wire::ObsConfig>(scripted); break;
     case 2:
       Decode<wire::ObsConfigs>(scripted);
-      StreamedAsWhole(scripted);
+      ElementsAsWhole(scripted.body);
       break;
     case 3: Decode<wire::MessageResponse>(scripted); break;
     case 4: Decode<wire::ConfigBody>(scripted); break;

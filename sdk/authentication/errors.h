@@ -65,8 +65,7 @@ Error MapError(const Error& err, Error (*fromBody)(const Body& body, std::int64_
   const auto* response = err.As<rest::ErrorResponse>();
   if (response == nullptr) return err;
   Body body;
-  rest::Into<Body> target(body);
-  if (rest::DecodeJSONText(response->Body, target)) return err;
+  if (rest::DecodeJSONText(response->Body, body)) return err;
   Error mapped = fromBody(body, response->StatusCode);
   return mapped ? mapped : err;
 }

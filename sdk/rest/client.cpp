@@ -1,11 +1,11 @@
 #include "sdk/rest/client.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
 
 #include "sdk/rest/curl_client.h"
-#include "sdk/rest/value_ends.h"
 
 namespace sdk::rest {
 namespace {
@@ -19,57 +19,123 @@ std::optional<std::size_t> ContentLength(const Header& header) {
   return length;
 }
 
-constexpr std::string_view kBlanks = " \t\r\n";
-
 Error BodyTooLarge(std::size_t limit) { return Errorf("response body exceeds the limit of %d bytes", limit); }
 
-// Routes the body of the final response: an error body is read whole (up to
-// the cap), a success body up to the end of its first JSON value, or not at
-// all. A list the result reads as it arrives gets each
-// element as soon as it is whole, and the text read is let go of.
+// Finds where the first JSON value of a body ends as its bytes arrive, so
+// that nothing after it is waited for. Brackets are only counted: a text
+// they misread is not JSON, and its decoder says so.
+class FirstValueEnd {
+ public:
+  // How many bytes of the chunk belong to the body up to the end of the
+  // first value: all of them while it goes on.
+  std::size_t Feed(std::string_view chunk) {
+    for (std::size_t i = Skip(chunk, 0); i < chunk.size(); i = Skip(chunk, i + 1)) {
+      const char c = chunk[i];
+      switch (state_) {
+        case State::kStart:
+          if (c == '{' || c == '[') {
+            state_ = State::kNested;
+            depth_ = 1;
+          } else if (c == '"') {
+            state_ = State::kNested;
+            inString_ = true;
+          } else if (!Blank(c)) {
+            state_ = State::kScalar;
+          }
+          break;
+        case State::kScalar:
+          // A number or a literal ends before the byte that follows it.
+          if (Blank(c) || std::string_view("{}[],:\"").find(c) != std::string_view::npos) {
+            state_ = State::kDone;
+            return i;
+          }
+          break;
+        case State::kNested:
+          if (escaped_) {
+            escaped_ = false;
+          } else if (inString_) {
+            escaped_ = c == '\\';
+            inString_ = c != '"';
+          } else if (c == '"') {
+            inString_ = true;
+          } else if (c == '{' || c == '[') {
+            ++depth_;
+          } else {
+            --depth_;  // a closing bracket: Skip passes every other byte
+          }
+          if (depth_ == 0 && !inString_) {
+            state_ = State::kDone;
+            return i + 1;
+          }
+          break;
+        case State::kDone:
+          return i;
+      }
+    }
+    return chunk.size();
+  }
+  bool Complete() const { return state_ == State::kDone; }
+  // Nothing but blanks so far.
+  bool Empty() const { return state_ == State::kStart; }
+
+ private:
+  enum class State { kStart, kScalar, kNested, kDone };
+
+  static bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+  // The first byte from i on that can change the state: most bytes of a
+  // reply sit in strings or between their quotes and change nothing.
+  std::size_t Skip(std::string_view chunk, std::size_t i) const {
+    if (state_ != State::kNested || escaped_ || i >= chunk.size()) return i;
+    if (inString_) {
+      const std::size_t quote = std::min(chunk.find('"', i), chunk.size());
+      const std::size_t backslash = chunk.substr(i, quote - i).find('\\');
+      return backslash == std::string_view::npos ? quote : i + backslash;
+    }
+    for (; i < chunk.size(); ++i) {
+      const char c = chunk[i];
+      if (c == '"' || c == '{' || c == '}' || c == '[' || c == ']') break;
+    }
+    return i;
+  }
+
+  State state_ = State::kStart;
+  int depth_ = 0;
+  bool inString_ = false;
+  bool escaped_ = false;
+};
+
+// Holds the body of the final response: an error body whole (up to the
+// cap), a success body up to the end of its first JSON value, or nothing.
 class BodyHandler final : public ResponseHandler {
  public:
-  BodyHandler(JSONTarget* result, std::size_t limit) : result_(result), limit_(limit) {}
+  BodyHandler(bool wantsResult, std::size_t limit) : wantsResult_(wantsResult), limit_(limit) {}
 
   void OnResponse(const Response& response) override {
-    if (response.StatusCode < 200 || response.StatusCode > 299) {
-      mode_ = Mode::kErrorBody;
-    } else if (result_ != nullptr) {
-      mode_ = Mode::kFirstValue;
-    } else {
-      mode_ = Mode::kNone;
-    }
-    if (mode_ == Mode::kNone) return;
+    success_ = response.StatusCode >= 200 && response.StatusCode <= 299;
+    wanted_ = !success_ || wantsResult_;
     const std::optional<std::size_t> length = ContentLength(response.Header);
-    if (length && *length > limit_) {
+    if (wanted_ && length && *length > limit_) {
       // Announced beyond the cap: nothing of it is read.
       error_ = BodyTooLarge(limit_);
       tooLarge_ = true;
-      return;
-    }
-    if (mode_ == Mode::kFirstValue) list_ = result_->Elements();
-    if (list_) {
-      ends_.NoteElementEnds();
-    } else if (length) {
-      // One buffer of the announced size, not a chain of ever larger copies.
-      body_.reserve(*length);
     }
   }
 
   bool OnBody(std::string_view chunk) override {
+    if (!wanted_) return true;
     if (tooLarge_) return false;
-    switch (mode_) {
-      case Mode::kNone:
-        return true;
-      case Mode::kErrorBody:
-        return Append(chunk);
-      case Mode::kFirstValue:
-        if (start_.size() < kBodyStartBytes) start_.append(chunk.substr(0, kBodyStartBytes - start_.size()));
-        if (ends_.Complete()) return true;
-        if (!Append(chunk.substr(0, ends_.Feed(chunk)))) return false;
-        if (list_) HandOverElements();
-        return true;
+    if (success_) {
+      if (start_.size() < kBodyStartBytes) start_.append(chunk.substr(0, kBodyStartBytes - start_.size()));
+      if (end_.Complete()) return true;
+      chunk = chunk.substr(0, end_.Feed(chunk));
     }
+    if (body_.size() + chunk.size() > limit_) {
+      error_ = BodyTooLarge(limit_);
+      tooLarge_ = true;
+      return false;
+    }
+    body_.Append(chunk);
     return true;
   }
 
@@ -77,88 +143,31 @@ class BodyHandler final : public ResponseHandler {
     if (!error_) error_ = error;
   }
 
-  bool Satisfied() const override {
-    return tooLarge_ || mode_ == Mode::kNone || (mode_ == Mode::kFirstValue && ends_.Complete());
-  }
+  bool Satisfied() const override { return !wanted_ || tooLarge_ || (success_ && end_.Complete()); }
 
-  // The result of a 2xx body read whole. A list read as it arrived ends
-  // there when the rest only closes it; otherwise the text from the first
-  // element the fast reader declined goes to the document decoder, behind a
-  // stand-in for the elements read.
-  Error Decode(JSONTarget& result) {
-    if (!list_ || handed_ == 0) return DecodeJSONText(body_, result);
-    if (reading_ && ClosesList()) return list_->Finish(std::nullopt);
-    return list_->Finish("[{}" + body_);
-  }
-
-  // The body as read, and the error that stopped the read (none when the body
-  // or the first value was read completely).
-  const std::string& body() const { return body_; }
+  ReplyBody& body() { return body_; }
+  // The error that stopped the read: none when the body, or the first value
+  // of a success body, was read completely.
   Error error() const {
-    if (mode_ == Mode::kFirstValue && ends_.Complete() && !tooLarge_) return {};
+    if (success_ && end_.Complete() && !tooLarge_) return {};
     return error_;
   }
   // Nothing but blanks arrived.
-  bool empty() const { return ends_.Empty(); }
+  bool empty() const { return end_.Empty(); }
   bool tooLarge() const { return tooLarge_; }
   // The first bytes of a success body as they came, whatever they are.
   const std::string& start() const { return start_; }
 
  private:
-  enum class Mode { kNone, kErrorBody, kFirstValue };
-
-  // Hands each element that arrived whole to the list while the text is a
-  // list of objects the fast reader takes, then lets go of the text read:
-  // body_ starts right after the last element handed over.
-  void HandOverElements() {
-    std::size_t read = 0;
-    for (const std::size_t end : ends_.TakeElementEnds()) {
-      if (!reading_) break;
-      const std::size_t last = end - dropped_;
-      // Before an element: the list's opening bracket, or a comma, in blanks.
-      const std::size_t open = body_.find_first_not_of(kBlanks, read);
-      const std::size_t start = open == std::string::npos ? open : body_.find_first_not_of(kBlanks, open + 1);
-      reading_ = start != std::string::npos && start <= last && body_[open] == (handed_ == 0 ? '[' : ',') &&
-                 body_[start] == '{' &&
-                 list_->Element(std::string_view(body_).substr(start, last + 1 - start));
-      if (!reading_) break;
-      ++handed_;
-      read = last + 1;
-    }
-    dropped_ += read;
-    body_.erase(0, read);
-  }
-
-  // Whether the text after the last element handed over only closes the list.
-  bool ClosesList() const {
-    const std::size_t close = body_.find_first_not_of(kBlanks);
-    return close != std::string::npos && body_[close] == ']' && close + 1 == body_.size();
-  }
-
-  bool Append(std::string_view chunk) {
-    if (dropped_ + body_.size() + chunk.size() > limit_) {
-      error_ = BodyTooLarge(limit_);
-      tooLarge_ = true;
-      return false;
-    }
-    body_.append(chunk);
-    return true;
-  }
-
-  JSONTarget* result_;
+  bool wantsResult_;
   std::size_t limit_;
-  Mode mode_ = Mode::kNone;
-  std::string body_;
+  bool success_ = false;
+  bool wanted_ = false;
+  ReplyBody body_;
   Error error_;
   bool tooLarge_ = false;
   std::string start_;
-  ValueEnds ends_;
-  // Set when the result reads a list as it arrives: handed_ elements went to
-  // it, and dropped_ bytes of text before body_ were let go of.
-  std::unique_ptr<ListBuilder> list_;
-  bool reading_ = true;
-  std::size_t handed_ = 0;
-  std::size_t dropped_ = 0;
+  FirstValueEnd end_;
 };
 
 }  // namespace
@@ -186,7 +195,7 @@ Reply Client::Do(const Request& request, JSONTarget* result, JSONTarget* errorTa
 
   std::shared_ptr<RoundTripper> sender = HTTPClient;
   if (!sender) sender = DefaultHTTPClient();
-  BodyHandler handler(result, MaxBodyBytes);
+  BodyHandler handler(result != nullptr, MaxBodyBytes);
   Reply reply = sender->Send(http, handler);
   if (http.BodyStream) CloseIfCloser(*http.BodyStream);
   if (reply.error || !reply.response) return reply;
@@ -197,9 +206,9 @@ Reply Client::Do(const Request& request, JSONTarget* result, JSONTarget* errorTa
       reply.error = Error::Make<BodyReadError>(err, handler.tooLarge());
       return reply;
     }
-    const std::string& body = handler.body();
-    if (!body.empty() && errorTarget != nullptr && !DecodeJSONText(body, *errorTarget)) return reply;
-    reply.error = Error::Make<ErrorResponse>(status, body);
+    std::string text = handler.body().Text();
+    if (!text.empty() && errorTarget != nullptr && !errorTarget->DecodeJSONText(handler.body())) return reply;
+    reply.error = Error::Make<ErrorResponse>(status, std::move(text));
     return reply;
   }
   if (result == nullptr) {
@@ -210,7 +219,7 @@ Reply Client::Do(const Request& request, JSONTarget* result, JSONTarget* errorTa
     reply.error = Error::Make<BodyReadError>(err, handler.tooLarge());
   } else if (handler.empty()) {
     reply.error = Error::New("empty response body");
-  } else if (Error err = handler.Decode(*result)) {
+  } else if (Error err = result->DecodeJSONText(handler.body())) {
     reply.error = Error::Make<UndecodableBodyError>(err, status, handler.start());
   }
   return reply;

@@ -1,13 +1,18 @@
 #include "sdk/rest/json_decode.h"
 
+#include <utility>
+
 namespace sdk::rest {
 namespace {
 
 // Builds the document as the library's own parser does, except that nesting
-// deeper than kMaxNesting stops the parse: the stacks grow with every level
-// and a hostile body could ask for gigabytes.
+// deeper than kMaxNesting stops the parse (the stacks grow with every level
+// and a hostile body could ask for gigabytes), and that the elements of an
+// outermost list may go to a handler instead of into the document.
 class DocumentBuilder final : public nlohmann::json_sax<nlohmann::json> {
  public:
+  explicit DocumentBuilder(const ElementHandler* elements) : elements_(elements) {}
+
   bool null() override { return Put(nullptr); }
   bool boolean(bool value) override { return Put(value); }
   bool number_integer(number_integer_t value) override { return Put(value); }
@@ -17,7 +22,8 @@ class DocumentBuilder final : public nlohmann::json_sax<nlohmann::json> {
   bool binary(binary_t& value) override { return Put(nlohmann::json::binary(std::move(value))); }
   bool start_object(std::size_t /*size*/) override { return Open(nlohmann::json::value_t::object); }
   bool key(string_t& key) override {
-    member_ = &(*stack_.back())[key];
+    // A repeated key keeps its place and takes the later value.
+    member_ = &stack_.back()->get_ref<nlohmann::json::object_t&>()[std::move(key)];
     return true;
   }
   bool end_object() override { return Close(); }
@@ -25,16 +31,17 @@ class DocumentBuilder final : public nlohmann::json_sax<nlohmann::json> {
   bool end_array() override { return Close(); }
   bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
                    const nlohmann::json::exception& e) override {
-    error_ = Error::New(e.what());
+    if (!error_) error_ = Error::New(e.what());
     return false;
   }
 
-  const nlohmann::json& document() const { return document_; }
+  nlohmann::json& document() { return document_; }
   const Error& error() const { return error_; }
 
  private:
   bool Put(nlohmann::json&& value) {
     Place(std::move(value));
+    HandOver();
     return true;
   }
 
@@ -64,21 +71,67 @@ class DocumentBuilder final : public nlohmann::json_sax<nlohmann::json> {
 
   bool Close() {
     stack_.pop_back();
+    HandOver();
     return true;
   }
 
+  // An element of the outermost list that is complete goes to the handler.
+  void HandOver() {
+    if (elements_ == nullptr || stack_.size() != 1 || !document_.is_array()) return;
+    auto& list = document_.get_ref<nlohmann::json::array_t&>();
+    (*elements_)(std::move(list.back()));
+    // Members dropped one by one: the library's own destruction of an object
+    // first moves them all onto a stack of its own.
+    if (list.back().is_object()) list.back().get_ref<nlohmann::json::object_t&>().clear();
+    list.pop_back();
+  }
+
+  const ElementHandler* elements_;
   nlohmann::json document_;
   std::vector<nlohmann::json*> stack_;
   nlohmann::json* member_ = nullptr;
   Error error_;
 };
 
+template <class... Input>
+Result<nlohmann::json> Parse(const ElementHandler* elements, Input&&... input) {
+  DocumentBuilder builder(elements);
+  if (!nlohmann::json::sax_parse(std::forward<Input>(input)..., &builder)) return builder.error();
+  return std::move(builder.document());
+}
+
 }  // namespace
 
-Error DecodeJSONText(std::string_view text, JSONTarget& target) {
-  DocumentBuilder builder;
-  if (!nlohmann::json::sax_parse(text, &builder)) return builder.error();
-  return target.DecodeJSON(builder.document());
+Result<nlohmann::json> ParseJSON(std::string_view text, const ElementHandler* elements) {
+  return Parse(elements, text);
+}
+
+Result<nlohmann::json> ParseJSON(ReplyBody& body, const ElementHandler* elements) {
+  return Parse(elements, body.Read(), ReplyBody::Reader());
+}
+
+void ReplyBody::Append(std::string_view bytes) {
+  constexpr std::size_t kPieceBytes = std::size_t{64} * 1024;
+  if (bytes.empty()) return;
+  if (pieces_.empty() || pieces_.back().size() >= kPieceBytes) pieces_.emplace_back().reserve(kPieceBytes);
+  pieces_.back().append(bytes);
+  size_ += bytes.size();
+}
+
+std::string ReplyBody::Text() const {
+  std::string text;
+  text.reserve(size_);
+  for (const std::string& piece : pieces_) text += piece;
+  return text;
+}
+
+void ReplyBody::Reader::Settle() {
+  if (pieces_->empty()) {
+    at_ = end_ = nullptr;
+    return;
+  }
+  at_ = pieces_->front().data();
+  end_ = at_ + pieces_->front().size();
 }
 
 }  // namespace sdk::rest

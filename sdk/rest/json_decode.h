@@ -1,124 +1,110 @@
-// Decoding a reply body into a record. Every body goes through the document
-// decoder below, with its nesting cap; a list of flat records may instead be
-// read element by element as it arrives, by the fast reader, which hands the
-// text it declines to the document decoder.
+// Decoding a reply body into a record: one parser, with a nesting cap, and
+// the field rules of json_fields.h.
 #pragma once
 
 #include <cstddef>
-#include <memory>
+#include <deque>
+#include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "sdk/errors/error.h"
-#include "sdk/rest/fast_reader.h"
 #include "sdk/rest/json_fields.h"
 
 namespace sdk::rest {
 
-// Builds a list record from its elements as the text arrives.
-class ListBuilder {
+// Deeper texts are refused before they are parsed further.
+inline constexpr int kMaxNesting = 10000;
+
+// Receives each element of an outermost list as soon as it is parsed; the
+// document keeps none of them, so a long list is never held as a tree.
+using ElementHandler = std::function<void(nlohmann::json&& element)>;
+
+// A reply body held as it arrived, in pieces. Parsing it lets go of each
+// piece as soon as it has been read, so a long reply and the records it
+// decodes into are not held at once.
+class ReplyBody {
  public:
-  virtual ~ListBuilder() = default;
-  // One element, the text of an object. False when the fast reader declines
-  // it: nothing of it is kept, and the text from it on goes to Finish.
-  virtual bool Element(std::string_view text) = 0;
-  // The elements read become the record's. A rest is a list whose first
-  // element stands in for those read; its others follow them, decoded as
-  // DecodeJSONText decodes.
-  virtual Error Finish(std::optional<std::string_view> rest) = 0;
+  void Append(std::string_view bytes);
+  std::size_t size() const { return size_; }
+  // The whole body, before any of it was parsed.
+  std::string Text() const;
+
+  // Reads the pieces once, from the first on; the end is a Reader().
+  class Reader {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    Reader() = default;  // the end
+    explicit Reader(std::deque<std::string>& pieces) : pieces_(&pieces) { Settle(); }
+    reference operator*() const { return *at_; }
+    Reader& operator++() {
+      if (++at_ == end_) {
+        pieces_->pop_front();
+        Settle();
+      }
+      return *this;
+    }
+    bool operator==(const Reader& other) const { return at_ == other.at_; }
+
+   private:
+    void Settle();
+
+    std::deque<std::string>* pieces_ = nullptr;
+    const char* at_ = nullptr;
+    const char* end_ = nullptr;
+  };
+  Reader Read() { return Reader(pieces_); }
+
+ private:
+  std::deque<std::string> pieces_;
+  std::size_t size_ = 0;
 };
+
+// Parses one JSON text; nothing but blanks may follow its value. Nesting
+// deeper than kMaxNesting is an error.
+Result<nlohmann::json> ParseJSON(std::string_view text, const ElementHandler* elements = nullptr);
+Result<nlohmann::json> ParseJSON(ReplyBody& body, const ElementHandler* elements = nullptr);
+
+// Parses the text and decodes it into the record. A syntax error leaves the
+// record as it was; a value of the wrong kind is reported after every other
+// field was filled.
+template <class Text, class T>
+Error DecodeJSONText(Text&& text, T& out) {
+  Result<nlohmann::json> document = ParseJSON(text);
+  if (!document.ok()) return document.error();
+  return FromJSON(document.value(), out);
+}
+
+// As above, for a list: its elements are decoded one by one as they are
+// parsed, to the same records and the same first error.
+template <class Text, RecordList L>
+Error DecodeJSONText(Text&& text, L& out) {
+  L list;
+  Error first;
+  const ElementHandler elements = [&](nlohmann::json&& element) {
+    Error err = FromJSON(element, list.emplace_back());
+    if (err && !first) first = std::move(err);
+  };
+  Result<nlohmann::json> document = ParseJSON(text, &elements);
+  if (!document.ok()) return document.error();
+  // Null empties the list; any other kind but a list leaves it as it was.
+  if (!document.value().is_array()) return FromJSON(document.value(), out);
+  out = std::move(list);
+  return first;
+}
 
 // A record that a reply body decodes into.
 class JSONTarget {
  public:
   virtual ~JSONTarget() = default;
-  virtual Error DecodeJSON(const nlohmann::json& value) = 0;
-  // A list of flat records is read as it arrives; null for any other record.
-  virtual std::unique_ptr<ListBuilder> Elements() { return nullptr; }
-};
-
-// Deeper texts are refused before they are parsed further.
-inline constexpr int kMaxNesting = 10000;
-
-// Parses the text and decodes it into the target. A syntax error, or nesting
-// deeper than kMaxNesting, leaves the target as it was.
-Error DecodeJSONText(std::string_view text, JSONTarget& target);
-
-template <class T>
-class Into;
-
-// A list of flat records: a std::vector of them, or a list that holds them
-// its own way, with push_back, size and operator[].
-template <class L>
-concept FlatList = FlatRecord<typename L::value_type>;
-
-// The elements of a list of flat records, read by the fast reader.
-template <FlatList L>
-class FlatListBuilder final : public ListBuilder {
- public:
-  using T = typename L::value_type;
-
-  explicit FlatListBuilder(L& out) : out_(out) {}
-
-  bool Element(std::string_view text) override {
-    // One record is filled and copied for every element: its texts keep
-    // their room from one element to the next.
-    for (const FlatField<T>& field : FlatFields<T>::kFields) {
-      if (field.text != nullptr) {
-        (record_.*field.text).clear();
-      } else {
-        record_.*field.flag = false;
-      }
-    }
-    Fields sink(record_);
-    if (!ReadFlatObject(text, kFlatKeys<T>, sink, scratch_)) return false;
-    elements_.push_back(record_);
-    return true;
-  }
-
-  Error Finish(std::optional<std::string_view> rest) override {
-    if (!rest) {
-      out_ = std::move(elements_);
-      return {};
-    }
-    L more;
-    Into<L> target(more);
-    Error err = DecodeJSONText(*rest, target);
-    // A text that did not parse leaves the record as it was.
-    if (more.empty()) return err;
-    for (std::size_t i = 1; i < more.size(); ++i) elements_.push_back(more[i]);
-    out_ = std::move(elements_);
-    return err;
-  }
-
- private:
-  class Fields final : public FlatSink {
-   public:
-    explicit Fields(T& record) : record_(record) {}
-    bool Text(std::size_t field, std::string_view value) override {
-      const FlatField<T>& f = FlatFields<T>::kFields[field];
-      if (f.text == nullptr) return false;
-      (record_.*f.text).assign(value);
-      return true;
-    }
-    bool Flag(std::size_t field, bool value) override {
-      const FlatField<T>& f = FlatFields<T>::kFields[field];
-      if (f.flag == nullptr) return false;
-      record_.*f.flag = value;
-      return true;
-    }
-
-   private:
-    T& record_;
-  };
-
-  L& out_;
-  L elements_;
-  T record_;
-  std::string scratch_;
+  virtual Error DecodeJSONText(ReplyBody& body) = 0;
 };
 
 // Adapts any record with a FromJSON overload to a JSONTarget.
@@ -126,14 +112,7 @@ template <class T>
 class Into final : public JSONTarget {
  public:
   explicit Into(T& record) : record_(record) {}
-  Error DecodeJSON(const nlohmann::json& value) override { return FromJSON(value, record_); }
-  std::unique_ptr<ListBuilder> Elements() override {
-    if constexpr (FlatList<T>) {
-      return std::make_unique<FlatListBuilder<T>>(record_);
-    } else {
-      return nullptr;
-    }
-  }
+  Error DecodeJSONText(ReplyBody& body) override { return rest::DecodeJSONText(body, record_); }
 
  private:
   T& record_;

@@ -4,14 +4,12 @@
 // value of the wrong kind is reported while the other fields are still filled.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 #include "sdk/errors/error.h"
 
@@ -24,17 +22,25 @@ Error FromJSON(const nlohmann::json& value, std::string& out);
 Error FromJSON(const nlohmann::json& value, bool& out);
 Error FromJSON(const nlohmann::json& value, std::int64_t& out);
 
-template <class T>
-Error FromJSON(const nlohmann::json& value, std::vector<T>& out) {
+// A list of records: a std::vector or std::deque of them.
+template <class L>
+concept RecordList = requires(L list) {
+  typename L::value_type;
+  list.emplace_back();
+  list.clear();
+};
+
+template <RecordList L>
+Error FromJSON(const nlohmann::json& value, L& out) {
   if (value.is_null()) {
     out.clear();
     return {};
   }
   if (!value.is_array()) return Errorf("json: cannot unmarshal %s into a list", JSONKind(value));
-  out.assign(value.size(), T{});
+  out.clear();
   Error first;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    Error err = FromJSON(value[i], out[i]);
+  for (const nlohmann::json& element : value) {
+    Error err = FromJSON(element, out.emplace_back());
     if (err && !first) first = err;
   }
   return first;
@@ -65,45 +71,5 @@ class JSONObject {
   std::string typeName_;
   Error error_;
 };
-
-// A record made of texts and switches only, which lists of it read with the
-// fast reader: specialise FlatFields<T> with `static constexpr
-// std::string_view kName` (the type name in error texts) and `static
-// constexpr std::array<FlatField<T>, N> kFields` in declaration order.
-template <class T>
-struct FlatField {
-  std::string_view key;
-  std::string T::*text = nullptr;  // one of the two
-  bool T::*flag = nullptr;
-};
-
-template <class T>
-struct FlatFields;
-
-template <class T>
-concept FlatRecord = requires {
-  FlatFields<T>::kName;
-  FlatFields<T>::kFields;
-};
-
-template <FlatRecord T>
-Error FromFlatJSON(const nlohmann::json& value, T& out) {
-  JSONObject object(value, FlatFields<T>::kName);
-  for (const FlatField<T>& field : FlatFields<T>::kFields) {
-    if (field.text != nullptr) {
-      object.Field(field.key, out.*field.text);
-    } else {
-      object.Field(field.key, out.*field.flag);
-    }
-  }
-  return object.Done();
-}
-
-template <FlatRecord T>
-inline constexpr auto kFlatKeys = [] {
-  std::array<std::string_view, FlatFields<T>::kFields.size()> keys{};
-  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = FlatFields<T>::kFields[i].key;
-  return keys;
-}();
 
 }  // namespace sdk::rest

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <initializer_list>
 #include <ostream>
 #include <span>
@@ -19,38 +18,30 @@ class Table {
  public:
   Table(std::ostream& writer, std::vector<std::string> headers);
 
-  // Adds one row; a cell holding line feeds spreads over several rows. The
-  // cells are copied: the caller's texts may go once Add returns.
+  // Adds one row; a cell holding line feeds spreads over several rows.
+  void Add(std::vector<std::string> cells);
+  // As above, copying the cells.
   void Add(std::span<const std::string_view> cells);
   void Add(std::initializer_list<std::string_view> cells) { Add(std::span(cells.begin(), cells.size())); }
   // Writes the header (on the first call only) and the rows added since.
   void Print();
 
  private:
-  // A row as held until it is printed: the number of cells, each cell's size
-  // and display width, then the cells' texts one after the other, measured
-  // once as the row arrives. Rows sit in blocks that never move, so a long
-  // table grows without copying what it holds.
-  struct CellSize {
-    std::uint32_t size;
-    std::uint32_t width;
+  // A cell's display width is measured once, as its row arrives.
+  struct Cell {
+    std::string text;
+    std::size_t width;
   };
-  void Store(std::span<const std::string_view> cells);
-  void Cell(std::string& out, std::size_t column, std::string_view text, std::size_t width) const;
-
-  static constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
-  static constexpr std::size_t kBatchBytes = std::size_t{64} * 1024;
-  // Room for the line that takes a batch past kBatchBytes.
-  static constexpr std::size_t kLineRoom = std::size_t{4} * 1024;
+  void Store(std::vector<std::string> cells);
+  void Write(std::string& out, std::size_t column, std::string_view text, std::size_t width) const;
 
   std::ostream& writer_;
   std::vector<std::string> headers_;
+  std::vector<std::size_t> headerWidths_;
   bool headerPrinted_ = false;
   // The widest cell of each column so far, headers included.
-  std::vector<std::size_t> maxSizes_;
-  std::vector<std::size_t> headerWidths_;
-  std::vector<std::string> blocks_;
-  std::vector<const char*> rows_;
+  std::vector<std::size_t> columnWidths_;
+  std::vector<std::vector<Cell>> rows_;
 };
 
 }  // namespace sdk::terminal

@@ -3,9 +3,7 @@
 #include <re2/re2.h>
 #include <utf8proc.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <algorithm>
 
 namespace sdk::terminal {
 namespace {
@@ -46,24 +44,7 @@ std::size_t Columns(std::string_view text) {
 }  // namespace
 
 bool PrintableASCII(std::string_view text) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-#if defined(__SSE2__)
-  const __m128i control = _mm_set1_epi8(0x1F);
-  const __m128i del = _mm_set1_epi8(0x7F);
-  while (end - p >= 16) {
-    // Signed: bytes from 0x80 up are negative, below the control range.
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(s, control), _mm_cmplt_epi8(s, del))) != 0xFFFF)
-      return false;
-    p += 16;
-  }
-#endif
-  for (; p != end; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || c >= 0x7F) return false;
-  }
-  return true;
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
 }
 
 std::string StripColors(std::string_view text) {

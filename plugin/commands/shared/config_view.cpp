@@ -1,6 +1,5 @@
 #include "plugin/commands/shared/config_view.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,7 +8,6 @@
 #include "plugin/i18n/i18n.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/terminal/printable.h"
-#include "sdk/terminal/width.h"
 
 namespace plugin::commands {
 namespace {
@@ -21,31 +19,24 @@ std::vector<std::string> Labels() {
           plugin::i18n::T("Agent Namespace"), plugin::i18n::T("Private Endpoint"), plugin::i18n::T("Discovered Agent")};
 }
 
-// The service's texts, made safe for the terminal.
-std::vector<std::string> Values(const wire::ObsConfig& config) {
-  using sdk::terminal::Printable;
-  return {Printable(config.InstanceName),   Printable(config.InstanceID),  Printable(config.Crn),
-          Printable(config.AgentNamespace), Bool(config.PrivateEndpoint), Bool(config.DiscoveredAgent)};
-}
-
-// A service text as the terminal may show it: printable ASCII, the text of
-// nearly every reply, as it is; anything else escaped into the holder.
-std::string_view Shown(std::string_view text, std::string& holder) {
-  if (sdk::terminal::PrintableASCII(text)) return text;
-  holder = sdk::terminal::Printable(text);
-  return holder;
+// The six values of a configuration, its texts made safe for the terminal.
+std::vector<std::string> Values(wire::ObsConfig config) {
+  std::vector<std::string> values;
+  values.reserve(6);
+  for (std::string* text : {&config.InstanceName, &config.InstanceID, &config.Crn, &config.AgentNamespace}) {
+    values.push_back(sdk::terminal::MakePrintable(std::move(*text)));
+  }
+  values.emplace_back(Bool(config.PrivateEndpoint));
+  values.emplace_back(Bool(config.DiscoveredAgent));
+  return values;
 }
 
 }  // namespace
 
 void PrintConfigTable(sdk::terminal::UI& ui, wire::ObsConfigs configs) {
   auto table = ui.MakeTable(Labels());
-  std::array<std::string, 4> holders;
-  configs.Drain([&](const wire::ObsConfigView& config) {
-    table->Add({Shown(config.InstanceName, holders[0]), Shown(config.InstanceID, holders[1]),
-                Shown(config.Crn, holders[2]), Shown(config.AgentNamespace, holders[3]),
-                Bool(config.PrivateEndpoint), Bool(config.DiscoveredAgent)});
-  });
+  // Each configuration moves into the table: a long list is not held twice.
+  for (; !configs.empty(); configs.pop_front()) table->Add(Values(std::move(configs.front())));
   table->Print();
 }
 

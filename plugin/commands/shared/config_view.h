@@ -6,8 +6,7 @@
 
 namespace plugin::commands {
 
-// Several configurations: one row each under the six labels. The list lets
-// go of its memory as the rows are made, so a long list is not held twice.
+// Several configurations: one row each under the six labels.
 void PrintConfigTable(sdk::terminal::UI& ui, wire::ObsConfigs configs);
 // One configuration: "label:" and value lines, "-" for an empty value.
 void PrintConfigDetails(sdk::terminal::UI& ui, const wire::ObsConfig& config);
