@@ -158,16 +158,24 @@ void DromPlugin::RunCommandLine(std::shared_ptr<sdk::plugin::PluginContext> cont
     return commands::IncorrectUsageError(c, error.Message());
   };
   app.Commands = commands::CLICommands(context.get(), commands::CLICommands());
-  // With JSON asked for, help after a usage error goes with the error.
-  app.Writer = completing || !commands::MayAskForJSON(words) ? &Out() : &Err();
+  // Help the user asked for is the command's output.
+  app.Writer = &Out();
   app.ErrWriter = &Err();
   app.ExitHook = [this](int code) { Exit(code); };
 
   sdk::Error error = app.Run(words);
-  if (!error) return;
+  // A result that could not be written is no success.
+  if (!error) {
+    const std::string failure = sdk::terminal::WriteFailure(Out());
+    if (failure.empty()) return;
+    error = sdk::Error::New(failure);
+  }
   ui.Failed("%s", error.Message());
   if (const auto* usage = error.As<commands::UsageError>()) {
-    if (sdk::Error printing = usage->Usage()) ui.Failed("Error generating usage: %s", printing.Message());
+    // With JSON asked for, standard output holds the document alone: the
+    // help goes with the error.
+    std::ostream& help = commands::MayAskForJSON(words) ? Err() : Out();
+    if (sdk::Error printing = usage->Usage(help)) ui.Failed("Error generating usage: %s", printing.Message());
     app.Exit(2);
     return;
   }

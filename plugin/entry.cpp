@@ -36,7 +36,13 @@ int RunUnguarded(std::ostream& out, DromPluginOptions options) {
 int RunEntry(std::ostream& out, DromPluginOptions options) {
   std::ostream& err = options.err ? *options.err : sdk::terminal::StdErr();
   try {
-    return RunUnguarded(out, std::move(options));
+    const int status = RunUnguarded(out, std::move(options));
+    // The metadata a host asked for and could not be given.
+    if (const std::string failure = sdk::terminal::WriteFailure(out); status == 0 && !failure.empty()) {
+      err << "FAILED\n" << failure << "\n\n" << std::flush;
+      return 1;
+    }
+    return status;
   } catch (const sdk::FatalError& fatal) {
     // Raised while the metadata was gathered (the configuration loads there
     // first), outside the command's guard; the text may carry a path.

@@ -25,13 +25,13 @@ sdk::Error IncorrectUsageError(cli::Context& context, const std::string& message
   if (!message.empty()) text += " " + message;
   // The context ends with the framework's run; the help is gathered now and
   // printed when the entry asks for it.
-  std::ostream* out = &context.Out();
   const std::string name = context.Command().Name;
   const cli::Command* command = name.empty() ? nullptr : cli::FindCommand(context.Commands(), name);
   cli::HelpData data = command ? cli::CommandHelpData(*command) : cli::LevelHelpData(context);
-  std::function<sdk::Error()> usage = [out, data = std::move(data), isCommand = command != nullptr]() {
+  std::function<sdk::Error(std::ostream&)> usage = [data = std::move(data),
+                                                     isCommand = command != nullptr](std::ostream& out) {
     const cli::HelpSettings& help = cli::Help();
-    help.Printer(*out, isCommand ? help.CommandHelp : help.SubcommandHelp, data);
+    help.Printer(out, isCommand ? help.CommandHelp : help.SubcommandHelp, data);
     return sdk::Error();
   };
   return sdk::Error::Make<UsageError>(std::move(text), std::move(usage));

@@ -18,7 +18,7 @@ namespace plugin::commands {
 // entry prints it after the message and ends with status 2.
 class UsageError final : public sdk::ErrorValue {
  public:
-  UsageError(std::string message, std::function<sdk::Error()> usage)
+  UsageError(std::string message, std::function<sdk::Error(std::ostream& out)> usage)
       : message_(std::move(message)), Usage(std::move(usage)) {}
 
   std::string Message() const override { return message_; }
@@ -28,7 +28,8 @@ class UsageError final : public sdk::ErrorValue {
   std::string message_;
 
  public:
-  std::function<sdk::Error()> Usage;
+  // Prints the help of the command that was misused.
+  std::function<sdk::Error(std::ostream& out)> Usage;
 };
 
 // Passed as the default of GetRequiredFlagString: the same as no default.

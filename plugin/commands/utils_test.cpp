@@ -104,7 +104,7 @@ TEST_F(UtilsTest, UsageErrorPrintsTheRunningCommandsHelp) {
   ASSERT_NE(error.As<UsageError>(), nullptr);
   EXPECT_EQ(error.Message(), "Incorrect usage.");
   EXPECT_EQ(out_.str(), "");
-  EXPECT_FALSE(error.As<UsageError>()->Usage());
+  EXPECT_FALSE(error.As<UsageError>()->Usage(out_));
   EXPECT_EQ(out_.str(),
             "NAME:\n"
             "        list - List existing LogDNA logging configurations for a cluster.\n"

@@ -117,13 +117,7 @@ void SyncDirectory(const std::string& dir) {
 
 }  // namespace
 
-std::string PathError::Message() const {
-  std::string reason = std::strerror(errno_);
-  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z' && !(reason.size() > 1 && reason[1] >= 'A' && reason[1] <= 'Z')) {
-    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-  }
-  return op_ + " " + path_ + ": " + reason;
-}
+std::string PathError::Message() const { return op_ + " " + path_ + ": " + ErrnoText(errno_); }
 
 Error MakePathError(const std::string& op, const std::string& path, int err) {
   return Error::Make<PathError>(op, path, err);

@@ -62,6 +62,10 @@ Error Errorf(std::string_view format, const A&... args) {
   return Error::New(Sprintf(format, args...));
 }
 
+// The system's text for an errno value as error texts quote it, its first
+// letter in lower case: "no space left on device".
+std::string ErrnoText(int err);
+
 // A value or an error.
 template <class T>
 class Result {

@@ -1,27 +1,13 @@
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <iostream>
-
 #include "sdk/i18n/i18n.h"
 #include "sdk/plugin/plugin.h"
+#include "sdk/terminal/streams.h"
 
 namespace sdk::plugin {
 namespace {
 
-// The whole answer in one write where the descriptor takes it; a failed
-// write is ignored, the host sees a short answer.
-void WriteStdout(std::string_view text) {
-  std::cout.flush();
-  std::fflush(stdout);
-  while (!text.empty()) {
-    ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+// The whole answer in one write where the descriptor takes it; a write that
+// fails is the entry's to report.
+void WriteStdout(std::string_view text) { terminal::StdOut() << text << std::flush; }
 
 }  // namespace
 

@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+
+#include "sdk/errors/error.h"
 
 namespace sdk::terminal {
 
@@ -23,27 +26,38 @@ FdStreamBuf::int_type FdStreamBuf::underflow() {
 FdStreamBuf::int_type FdStreamBuf::overflow(int_type c) {
   if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
   char ch = traits_type::to_char_type(c);
-  WriteAll(fd_, std::string_view(&ch, 1));
+  const int err = WriteAll(fd_, std::string_view(&ch, 1));
+  if (writeError_ == 0) writeError_ = err;
   return c;
 }
 
-// Write errors are ignored: reporting them would put the stream in a failed
-// state that silently swallows every later write.
+// A write error is kept, not reported through the stream: that would put it
+// in a failed state that silently swallows every later write.
 std::streamsize FdStreamBuf::xsputn(const char* s, std::streamsize n) {
-  WriteAll(fd_, std::string_view(s, static_cast<std::size_t>(n)));
+  const int err = WriteAll(fd_, std::string_view(s, static_cast<std::size_t>(n)));
+  if (writeError_ == 0) writeError_ = err;
   return n;
 }
 
-bool WriteAll(int fd, std::string_view text) {
+int WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return errno;
     }
     text.remove_prefix(static_cast<std::size_t>(n));
   }
-  return true;
+  return 0;
+}
+
+std::string WriteFailure(const std::ios& stream) {
+  const auto* buf = dynamic_cast<const FdStreamBuf*>(stream.rdbuf());
+  if (buf == nullptr || buf->WriteError() == 0 || buf->WriteError() == EPIPE) return "";
+  const std::string name = buf->fd() == STDOUT_FILENO   ? "/dev/stdout"
+                           : buf->fd() == STDERR_FILENO ? "/dev/stderr"
+                                                        : "fd " + std::to_string(buf->fd());
+  return "write " + name + ": " + ErrnoText(buf->WriteError());
 }
 
 FdStream& StdIn() {

@@ -17,6 +17,8 @@ class FdStreamBuf final : public std::streambuf {
   int fd() const { return fd_; }
   // The errno of the last failed read, 0 if none failed.
   int ReadError() const { return readError_; }
+  // The errno of the first failed write, 0 if none failed.
+  int WriteError() const { return writeError_; }
 
  protected:
   int_type underflow() override;
@@ -26,6 +28,7 @@ class FdStreamBuf final : public std::streambuf {
  private:
   int fd_;
   int readError_ = 0;
+  int writeError_ = 0;
   char byte_ = 0;
 };
 
@@ -46,8 +49,15 @@ FdStream& StdOut();
 FdStream& StdErr();
 
 // Writes all of text to fd, retrying after interrupts and short writes;
-// a single write(2) whenever the descriptor takes the text whole.
-bool WriteAll(int fd, std::string_view text);
+// a single write(2) whenever the descriptor takes the text whole. The errno
+// of a failed write, 0 when all of it was written.
+int WriteAll(int fd, std::string_view text);
+
+// Why a stream made by this module could not write all it was given, as in
+// "write /dev/stdout: no space left on device"; empty when it could, or when
+// the reader went away (a pipe closed early, as by "| head -1"), which ends a
+// command quietly as it ends every command-line tool.
+std::string WriteFailure(const std::ios& stream);
 
 // The descriptor behind a stream made by this module, if any (std::cin and
 // other library streams have none: prompts see a console only through StdIn).

@@ -299,5 +299,55 @@ TEST_F(OutputJSONTest, AnyOtherValueIsAUsageErrorAndSendsNothing) {
   EXPECT_TRUE(ServiceTargets().empty());
 }
 
+// Help the user asks for is the command's output, also with --output json;
+// help after a usage error goes with the error, off the document.
+TEST_F(OutputJSONTest, RequestedHelpIsOutputAndUsageHelpGoesWithTheError) {
+  for (const char* flag : {"--help", "-h"}) {
+    SCOPED_TRACE(flag);
+    ProcessResult asked = Run(kLogging, {"list", "--output", "json", flag});
+    EXPECT_EQ(asked.status, 0);
+    EXPECT_THAT(asked.out, StartsWith("NAME:\n        list - "));
+    EXPECT_THAT(asked.out, HasSubstr("USAGE:\n        skyrun nv logging config list --cluster CLUSTER"));
+    EXPECT_EQ(asked.err, "");
+  }
+  ProcessResult misused = Run(kLogging, {"list", "--output", "json"});
+  EXPECT_EQ(misused.status, 2);
+  EXPECT_EQ(misused.out, "");
+  EXPECT_THAT(misused.err, StartsWith("FAILED\nIncorrect usage. The '--cluster < cluster name or ID >' flag is required.\n\n"));
+  EXPECT_THAT(misused.err, HasSubstr("USAGE:\n        skyrun nv logging config list"));
+  EXPECT_TRUE(ServiceTargets().empty());
+}
+
+// Output that cannot be written fails the command with the cause on standard
+// error; a reader that goes away early ends it quietly.
+TEST_F(OutputJSONTest, OutputThatCannotBeWrittenFailsTheCommand) {
+  const std::string full = "FAILED\nwrite /dev/stdout: no space left on device\n\n";
+  const std::vector<std::pair<std::vector<std::string>, const char*>> commands = {
+      {{"list", "--cluster", "c1"}, kThree},
+      {{"list", "--cluster", "c1", "--output", "json"}, kThree},
+      {{"show", "--cluster", "c1", "--instance", "log-a"}, kOne},
+  };
+  for (const auto& [args, body] : commands) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    Reply(200, body);
+    ProcessOptions options = host_.Options(server_.URL(), kLogging);
+    options.stdoutFile = "/dev/full";
+    ProcessResult result = RunProcess(kPluginExecutable, args, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, full);
+
+    options.stdoutFile.clear();
+    options.stdoutClosed = true;
+    result = RunProcess(kPluginExecutable, args, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+  }
+  ProcessOptions options = host_.Options(server_.URL(), "nv");
+  options.stdoutFile = "/dev/full";
+  ProcessResult metadata = RunProcess(kPluginExecutable, {"SendMetadata"}, options);
+  EXPECT_EQ(metadata.status, 1);
+  EXPECT_EQ(metadata.err, full);
+}
+
 }  // namespace
 }  // namespace e2e

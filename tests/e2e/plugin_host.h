@@ -83,6 +83,14 @@ class PluginHost {
   ProcessResult Run(const std::string& serviceURL, const std::string& ns, const std::vector<std::string>& args,
                     const std::string& input = "",
                     const std::vector<std::pair<std::string, std::string>>& extraEnv = {}) const {
+    ProcessOptions options = Options(serviceURL, ns);
+    for (const auto& [name, value] : extraEnv) options.env.Set(name, value);
+    options.stdinText = input;
+    return RunProcess(kPluginExecutable, args, options);
+  }
+
+  // How Run starts the plug-in, for a test that changes more of it.
+  ProcessOptions Options(const std::string& serviceURL, const std::string& ns) const {
     ProcessOptions options;
     options.env.Set("HOME", Home().string())
         .Set("SKYRUN_CONFIG_HOME", ConfigDir().string())
@@ -90,10 +98,8 @@ class PluginHost {
         .Set("SKYRUN_PLUGIN_NAMESPACE", ns)
         .Set("TARN_API_DROM_ENDPOINT", serviceURL)
         .Set("TARN_PLUGIN_REPO_ENDPOINT", serviceURL);
-    for (const auto& [name, value] : extraEnv) options.env.Set(name, value);
-    options.stdinText = input;
     options.timeout = std::chrono::seconds(120);
-    return RunProcess(kPluginExecutable, args, options);
+    return options;
   }
 
  private:

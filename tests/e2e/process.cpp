@@ -42,12 +42,16 @@ struct ChildSetup {
   std::vector<char*> envp;
   std::string executable;
   std::string workingDirectory;
+  std::string stdoutFile;
+  bool stdoutClosed;
 
   ChildSetup(const std::filesystem::path& exe, const std::vector<std::string>& args,
              const ProcessOptions& options)
       : envText(options.env.Entries()),
         executable(exe.string()),
-        workingDirectory(options.workingDirectory.string()) {
+        workingDirectory(options.workingDirectory.string()),
+        stdoutFile(options.stdoutFile.string()),
+        stdoutClosed(options.stdoutClosed) {
     argvText.push_back(executable);
     argvText.insert(argvText.end(), args.begin(), args.end());
     for (std::string& a : argvText) argv.push_back(a.data());
@@ -62,6 +66,11 @@ struct ChildSetup {
       ::dup2(err.fds[1], STDERR_FILENO) < 0) {
     ::_exit(126);
   }
+  if (!setup.stdoutFile.empty()) {
+    const int fd = ::open(setup.stdoutFile.c_str(), O_WRONLY);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ::_exit(126);
+  }
+  if (setup.stdoutClosed) ::signal(SIGPIPE, SIG_IGN);
   if (!setup.workingDirectory.empty() && ::chdir(setup.workingDirectory.c_str()) != 0) ::_exit(126);
   ::execve(setup.executable.c_str(), setup.argv.data(), setup.envp.data());
   ::_exit(127);
@@ -107,6 +116,7 @@ ProcessResult RunProcess(const std::filesystem::path& executable, const std::vec
   in.CloseRead();
   out.CloseWrite();
   err.CloseWrite();
+  if (options.stdoutClosed) out.CloseRead();
   ::fcntl(in.fds[1], F_SETFL, O_NONBLOCK);
   // A child that exits without reading its input must not end this process.
   struct sigaction ignore {

@@ -42,6 +42,12 @@ struct ProcessOptions {
   std::string stdinText;
   std::chrono::milliseconds timeout{30000};
   std::filesystem::path workingDirectory;  // empty: this process's
+  // Standard output goes to this file (opened for writing, not created)
+  // instead of coming back in the result.
+  std::filesystem::path stdoutFile;
+  // Standard output is a pipe whose reader has gone away, as for a reader
+  // that closes early; the child ignores SIGPIPE, so its writes fail.
+  bool stdoutClosed = false;
 };
 
 ProcessResult RunProcess(const std::filesystem::path& executable, const std::vector<std::string>& args,
