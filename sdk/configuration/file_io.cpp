@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,7 +59,10 @@ Error WriteAllAt(int fd, const std::string& bytes, const std::string& path) {
 // Without a temporary file the old content is at stake only while it is
 // overwritten: the space is claimed before anything changes, and a shorter
 // text is padded with blanks (still the same JSON) instead of cutting the
-// file, which a kill before the cut would leave ending in old bytes.
+// file, which a kill before the cut would leave ending in old bytes. The
+// claim keeps the file's size: one that fails half-way (ext4 keeps the blocks
+// it got) or succeeds leaves the file as it was, so the comparison right
+// before the write sees what the host wrote, not what the claim did.
 Error RewriteInPlace(const std::string& target, const std::string& bytes, const StillCurrent& stillCurrent) {
   // Non-blocking so that a FIFO swapped in meanwhile cannot hang us.
   const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
@@ -74,10 +78,25 @@ Error RewriteInPlace(const std::string& target, const std::string& bytes, const 
   if (static_cast<std::uint64_t>(st.st_size) > text.size()) {
     text.append(static_cast<std::size_t>(st.st_size) - text.size(), ' ');
   }
-  if (const int err = ::posix_fallocate(fd, 0, static_cast<off_t>(text.size())); err != 0) {
-    return fail(MakePathError("allocate", target, err));
+  const auto size = static_cast<off_t>(text.size());
+  // A claim that keeps the size does not meet a file size limit (ulimit -f),
+  // which would cut the write half-way.
+  if (rlimit limit{}; ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+                      static_cast<rlim_t>(size) > limit.rlim_cur) {
+    return fail(MakePathError("allocate", target, EFBIG));
   }
-  if (stillCurrent && !stillCurrent()) return fail(Error::Make<ChangedMeanwhile>(target));
+  bool compared = false;
+  int claim = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0 ? 0 : errno;
+  if (claim == EOPNOTSUPP) {
+    // A file system that can only claim space by growing the file: it is
+    // compared before it grows, and cut back to its size if the claim fails.
+    if (stillCurrent && !stillCurrent()) return fail(Error::Make<ChangedMeanwhile>(target));
+    compared = true;
+    claim = ::posix_fallocate(fd, 0, size);
+    if (claim != 0) (void)::ftruncate(fd, st.st_size);
+  }
+  if (claim != 0) return fail(MakePathError("allocate", target, claim));
+  if (!compared && stillCurrent && !stillCurrent()) return fail(Error::Make<ChangedMeanwhile>(target));
   if (Error err = WriteAllAt(fd, text, target)) return fail(err);
   if (::fsync(fd) != 0) return fail(MakePathError("sync", target, errno));
   if (::close(fd) != 0) return MakePathError("close", target, errno);

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <fstream>
 #include <optional>
 
@@ -189,30 +191,113 @@ class InPlaceRewrite {
   std::string original_;
 };
 
-TEST(WriteFileAtomicallyTest, InPlaceRewriteOnAFullDiskLeavesTheFile) {
-  if (!testing::RunningAsRoot()) GTEST_SKIP() << "mounting a small tmpfs needs root";
-  TempDir tmp;
-  fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_exec);
-  const std::string disk = tmp / "disk";
-  fs::create_directory(disk);
-  if (::mount("nv-test", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+// A small file system of its own kind mounted on dir for the life of the
+// object: tmpfs, or ext4 in an image on a loop device, whose blocks a failed
+// claim keeps. Empty reason when it is mounted.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& kind, const std::string& dir) : dir_(dir) {
+    fs::create_directory(dir);
+    if (kind == "tmpfs") {
+      if (::mount("nv-test", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
+        reason_ = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+      }
+      return;
+    }
+    // 1 MiB with 1 KiB blocks, as a nearly full disk meets a file that grows.
+    const std::string image = dir + ".img";
+    const std::string make = "truncate -s 1M '" + image + "' && mkfs.ext4 -q -F -b 1024 '" + image +
+                             "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + dir + "' 2>/dev/null";
+    if (std::system(make.c_str()) != 0) reason_ = "cannot make and mount an ext4 image here";
+    ::chmod(dir.c_str(), 0755);
   }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{disk};
-  InPlaceRewrite host(disk + "/cfg");
-  {
-    // Fill what is left.
-    std::ofstream filler(disk + "/filler", std::ios::binary);
-    const std::string block(4096, 'f');
-    for (int i = 0; i < 64 && filler.write(block.data(), static_cast<std::streamsize>(block.size())); ++i) {
+  ~SmallDisk() {
+    if (reason_.empty()) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  const std::string& reason() const { return reason_; }
+
+  // Takes every block that is left.
+  void Fill() const {
+    std::ofstream filler(dir_ + "/filler", std::ios::binary);
+    const std::string block(1024, 'f');
+    for (int i = 0; i < 2048 && filler.write(block.data(), static_cast<std::streamsize>(block.size())); ++i) {
       filler.flush();
     }
   }
-  EXPECT_EQ(host.Refresh(std::nullopt), "allocate " + host.file() + ": no space left on device\n");
-  EXPECT_EQ(ReadFile(host.file()), host.original());
+
+ private:
+  std::string dir_;
+  std::string reason_;
+};
+
+// A claim that cannot have all the space it asks for leaves the file byte for
+// byte as it was, on a file system that gives back what it got as on one that
+// keeps it.
+TEST(WriteFileAtomicallyTest, InPlaceRewriteOnAFullDiskLeavesTheFile) {
+  if (!testing::RunningAsRoot()) GTEST_SKIP() << "mounting a small file system needs root";
+  for (const std::string kind : {"tmpfs", "ext4"}) {
+    SCOPED_TRACE(kind);
+    TempDir tmp;
+    fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_exec);
+    const SmallDisk disk(kind, tmp / "disk");
+    if (!disk.reason().empty()) {
+      std::cerr << "skipped: " << disk.reason() << "\n";
+      continue;
+    }
+    InPlaceRewrite host(tmp / "disk/cfg");
+    disk.Fill();
+    EXPECT_EQ(host.Refresh(std::nullopt), "allocate " + host.file() + ": no space left on device\n");
+    EXPECT_EQ(ReadFile(host.file()), host.original());
+  }
+}
+
+// The comparison right before the file changes, in place or by rename: a file
+// the host changed meanwhile is left as the host wrote it and nothing of the
+// write stays behind; an unchanged one is written at the first attempt, also
+// when the new text is longer and its room is claimed first.
+TEST(WriteFileAtomicallyTest, AFileChangedMeanwhileIsLeftAsItIs) {
+  struct Case {
+    const char* name;
+    bool inPlace;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"in place, unchanged", true, false},
+      {"in place, changed", true, true},
+      {"by rename, unchanged", false, false},
+      {"by rename, changed", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_exec);
+    const std::string dir = tmp / "cfg";
+    const std::string file = dir + "/config.json";
+    const std::string original = json{{"IAMRefreshToken", "old-r"}}.dump();
+    const std::string longer = json{{"IAMRefreshToken", "new-r"}, {"IAMToken", std::string(3000, 't')}}.dump();
+    fs::create_directories(dir);
+    WriteFile(file, original);
+    OwnForTest(dir);
+    OwnForTest(file);
+    ::chmod(file.c_str(), 0600);
+    if (c.inPlace) ::chmod(dir.c_str(), 0500);
+    const int result = testing::RunUnprivileged([&] {
+      int asked = 0;
+      const Error err = WriteFileAtomically(file, longer, 0600, [&] {
+        ++asked;
+        if (ReadFile(file) != original) return false;
+        if (c.changed) WriteFile(file, R"({"IAMRefreshToken":"host-r"})");
+        return !c.changed;
+      });
+      if (asked != 1) return 10 + asked;
+      if (c.changed) return err.As<ChangedMeanwhile>() != nullptr ? 0 : 2;
+      return err ? 3 : 0;
+    });
+    ::chmod(dir.c_str(), 0700);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFile(file), c.changed ? R"({"IAMRefreshToken":"host-r"})" : longer);
+    for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "config.json");
+  }
 }
 
 TEST(WriteFileAtomicallyTest, InPlaceRewriteThatCannotGrowLeavesTheFile) {
