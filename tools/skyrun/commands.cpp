@@ -166,8 +166,8 @@ class Skyrun {
     std::string error = config_.Load();
     return error.empty() ? "" : "The configuration cannot be read: " + error;
   }
-  std::string SaveConfig() {
-    std::string error = config_.Save();
+  std::string UpdateConfig(const std::function<void(nlohmann::ordered_json& record)>& change) {
+    std::string error = config_.Update(change);
     return error.empty() ? "" : "The configuration cannot be written: " + error;
   }
 
@@ -202,36 +202,38 @@ class Skyrun {
     if (claims.contains("account") && claims["account"].is_object())
       accountId = claims["account"].value("bss", "");
 
-    record["APIEndpoint"] = request.endpoint;
-    record["IAMEndpoint"] = request.endpoint;
-    record["CloudType"] = "standin";
-    record["CloudName"] = "standin";
-    std::string region = Value(flags, "region", record["Region"].get<std::string>());
-    if (region.empty()) region = kDefaultRegion;
-    record["Region"] = region;
-    record["RegionID"] = region;
-    record["IAMToken"] = tokens.tokenType + " " + tokens.accessToken;
-    record["IAMRefreshToken"] = tokens.refreshToken;
-    record["Account"] = {{"GUID", accountId}, {"Name", "Stand-in Account"}, {"Owner", email}};
-    record["LoginAt"] = Now();
-    record["SDKVersion"] = kSDKVersion;
-    if (std::string error = SaveConfig(); !error.empty()) return Failed(err_, error);
+    const std::string error = UpdateConfig([&](nlohmann::ordered_json& record) {
+      record["APIEndpoint"] = request.endpoint;
+      record["IAMEndpoint"] = request.endpoint;
+      record["CloudType"] = "standin";
+      record["CloudName"] = "standin";
+      std::string region = Value(flags, "region", record["Region"].get<std::string>());
+      if (region.empty()) region = kDefaultRegion;
+      record["Region"] = region;
+      record["RegionID"] = region;
+      record["IAMToken"] = tokens.tokenType + " " + tokens.accessToken;
+      record["IAMRefreshToken"] = tokens.refreshToken;
+      record["Account"] = {{"GUID", accountId}, {"Name", "Stand-in Account"}, {"Owner", email}};
+      record["LoginAt"] = Now();
+      record["SDKVersion"] = kSDKVersion;
+    });
+    if (!error.empty()) return Failed(err_, error);
     out_ << "OK\n\n";
-    PrintTarget(out_, record);
+    PrintTarget(out_, config_.record());
     return 0;
   }
 
   int Logout(const std::vector<std::string>& args) {
     if (args.size() > 1) return Failed(err_, "Incorrect usage: logout takes no arguments", 2);
-    if (std::string error = LoadConfig(); !error.empty()) return Failed(err_, error);
-    auto& record = config_.record();
-    const auto empty = EmptyHostConfig();
-    for (const char* key : {"IAMToken", "IAMRefreshToken", "Account", "ResourceGroup", "LoginAt"}) {
-      record[key] = empty[key];
-    }
-    record["SDKVersion"] = kSDKVersion;
     out_ << "Logging out...\n";
-    if (std::string error = SaveConfig(); !error.empty()) return Failed(err_, error);
+    const std::string error = UpdateConfig([](nlohmann::ordered_json& record) {
+      const auto empty = EmptyHostConfig();
+      for (const char* key : {"IAMToken", "IAMRefreshToken", "Account", "ResourceGroup", "LoginAt"}) {
+        record[key] = empty[key];
+      }
+      record["SDKVersion"] = kSDKVersion;
+    });
+    if (!error.empty()) return Failed(err_, error);
     out_ << "OK\n";
     return 0;
   }
@@ -239,16 +241,18 @@ class Skyrun {
   int Target(const std::vector<std::string>& args) {
     Flags flags = ParseFlags(args, 1, {{"region", "r"}});
     if (!flags.error.empty()) return Failed(err_, flags.error, 2);
-    if (std::string error = LoadConfig(); !error.empty()) return Failed(err_, error);
-    auto& record = config_.record();
     if (auto region = flags.values.find("region"); region != flags.values.end()) {
       if (region->second.empty()) return Failed(err_, "Incorrect usage: the region must not be empty", 2);
-      record["Region"] = region->second;
-      record["RegionID"] = region->second;
-      record["SDKVersion"] = kSDKVersion;
-      if (std::string error = SaveConfig(); !error.empty()) return Failed(err_, error);
+      const std::string error = UpdateConfig([&](nlohmann::ordered_json& record) {
+        record["Region"] = region->second;
+        record["RegionID"] = region->second;
+        record["SDKVersion"] = kSDKVersion;
+      });
+      if (!error.empty()) return Failed(err_, error);
+    } else if (std::string error = LoadConfig(); !error.empty()) {
+      return Failed(err_, error);
     }
-    PrintTarget(out_, record);
+    PrintTarget(out_, config_.record());
     return 0;
   }
 
@@ -290,14 +294,17 @@ class Skyrun {
       changes["Trace"] = trace;
     }
 
-    if (std::string error = LoadConfig(); !error.empty()) return Failed(err_, error);
-    auto& record = config_.record();
-    if (!changes.empty()) {
-      for (const auto& [key, value] : changes) record[key] = value;
-      record["SDKVersion"] = kSDKVersion;
-      if (std::string error = SaveConfig(); !error.empty()) return Failed(err_, error);
+    if (changes.empty()) {
+      if (std::string error = LoadConfig(); !error.empty()) return Failed(err_, error);
+    } else {
+      const std::string error = UpdateConfig([&](nlohmann::ordered_json& record) {
+        for (const auto& [key, value] : changes) record[key] = value;
+        record["SDKVersion"] = kSDKVersion;
+      });
+      if (!error.empty()) return Failed(err_, error);
       out_ << "OK\n\n";
     }
+    const auto& record = config_.record();
     auto shown = [&record](const char* key, const char* unset) {
       std::string value = record[key].get<std::string>();
       return value.empty() ? std::string(unset) : value;

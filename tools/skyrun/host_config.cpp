@@ -118,7 +118,7 @@ std::string HostConfig::Load() {
   return "";
 }
 
-std::string HostConfig::Save() const {
+std::string HostConfig::Update(const std::function<void(nlohmann::ordered_json& record)>& change) {
   std::error_code ec;
   if (!std::filesystem::is_directory(dir_, ec)) {
     std::filesystem::create_directories(std::filesystem::path(dir_).parent_path(), ec);
@@ -127,6 +127,8 @@ std::string HostConfig::Save() const {
     }
   }
   const ConfigLock lock(path());
+  if (std::string error = Load(); !error.empty()) return error;
+  change(record_);
   return common::WriteFileAtomically(path(), record_.dump(2), 0600);
 }
 

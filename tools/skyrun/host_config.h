@@ -2,6 +2,7 @@
 // config.json in the configuration directory.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -26,9 +27,12 @@ class HostConfig {
   // key with the wrong JSON type are ignored; unknown keys are dropped.
   // Returns an error text, empty on success.
   std::string Load();
-  // Creates the directory (0700) when missing and writes the file atomically
-  // (0600, two-space indentation).
-  std::string Save() const;
+  // Reads the file afresh, applies the change and writes the record, all
+  // under the lock a plug-in takes around its token write, so a refresh
+  // that lands meanwhile is never undone. Creates the directory (0700) when
+  // missing; writes the file atomically (0600, two-space indentation).
+  // Returns an error text, empty on success; record() is what was written.
+  std::string Update(const std::function<void(nlohmann::ordered_json& record)>& change);
 
   nlohmann::ordered_json& record() { return record_; }
   const nlohmann::ordered_json& record() const { return record_; }

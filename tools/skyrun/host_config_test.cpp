@@ -47,11 +47,10 @@ class HostConfigTest : public ::testing::Test {
   std::string root_;
 };
 
-TEST_F(HostConfigTest, SaveWritesEveryKeyInRecordOrderPrivately) {
+TEST_F(HostConfigTest, UpdateWritesEveryKeyInRecordOrderPrivately) {
   HostConfig config(root_ + "/home/.skyrun");
-  ASSERT_EQ(config.Load(), "");  // no file yet: the empty record
-  config.record()["Region"] = "tm-east";
-  ASSERT_EQ(config.Save(), "");
+  // No file yet: the empty record.
+  ASSERT_EQ(config.Update([](nlohmann::ordered_json& record) { record["Region"] = "tm-east"; }), "");
 
   struct stat st {};
   ASSERT_EQ(stat((root_ + "/home/.skyrun").c_str(), &st), 0);
@@ -115,13 +114,12 @@ TEST_F(HostConfigTest, LoadKeepsKnownValuesOfTheRightType) {
   EXPECT_FALSE(record.contains("Unknown"));
 }
 
-TEST_F(HostConfigTest, SaveReplacesTheFileAndKeepsItsMode) {
+TEST_F(HostConfigTest, UpdateReplacesTheFileAndKeepsItsMode) {
   const std::string path = root_ + "/config.json";
   std::ofstream(path) << "{}";
   chmod(path.c_str(), 0640);
   HostConfig config(root_);
-  ASSERT_EQ(config.Load(), "");
-  ASSERT_EQ(config.Save(), "");
+  ASSERT_EQ(config.Update([](nlohmann::ordered_json&) {}), "");
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640);
@@ -138,25 +136,32 @@ TEST_F(HostConfigTest, ANonObjectFileIsAnError) {
   EXPECT_NE(config.Load().find("does not hold a JSON object"), std::string::npos);
 }
 
-// A plug-in's token write holds config.json.lock; a host write that landed
-// meanwhile would be undone by it, so every save waits for that lock.
-TEST_F(HostConfigTest, SaveWaitsForTheLockOfTheFile) {
+// A plug-in's token write holds config.json.lock; a host write that read the
+// file before the lock would put the old pair back over a refresh that
+// landed meanwhile, so every update waits for the lock and reads after it.
+TEST_F(HostConfigTest, UpdateReadsTheFileUnderItsLock) {
   HostConfig config(root_);
-  ASSERT_EQ(config.Save(), "");
+  ASSERT_EQ(config.Update([](nlohmann::ordered_json& record) { record["IAMRefreshToken"] = "old-r"; }), "");
   const std::string lockPath = config.path() + ".lock";
   const int held = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-  config.record()["Region"] = "tm-central";
-  auto save = std::async(std::launch::async, [&] { return config.Save(); });
-  EXPECT_EQ(save.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << "saved under a held lock";
-  EXPECT_EQ(Read(config.path()).find("tm-central"), std::string::npos);
-
+  auto update = std::async(std::launch::async, [&] {
+    return config.Update([](nlohmann::ordered_json& record) { record["Locale"] = "de_DE"; });
+  });
+  EXPECT_EQ(update.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << "wrote under a held lock";
+  // A refresh in flight, holding the lock, writes its new pair.
+  nlohmann::ordered_json refreshed = nlohmann::ordered_json::parse(Read(config.path()));
+  refreshed["IAMRefreshToken"] = "new-r";
+  std::ofstream(config.path()) << refreshed.dump(2);
   ::close(held);
-  ASSERT_EQ(save.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(save.get(), "");
-  EXPECT_NE(Read(config.path()).find("tm-central"), std::string::npos);
+
+  ASSERT_EQ(update.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(update.get(), "");
+  const auto written = nlohmann::json::parse(Read(config.path()));
+  EXPECT_EQ(written["Locale"], "de_DE");
+  EXPECT_EQ(written["IAMRefreshToken"], "new-r");
 }
 
 }  // namespace
