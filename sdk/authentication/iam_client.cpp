@@ -3,6 +3,7 @@
 #include "sdk/authentication/base64.h"
 #include "sdk/authentication/errors.h"
 #include "sdk/rest/json_decode.h"
+#include "sdk/rest/user_info.h"
 
 namespace sdk::authentication::iam {
 namespace {
@@ -16,6 +17,26 @@ Error FromErrorBody(const ErrorBody& body, std::int64_t statusCode) {
   if (body.ErrorCode == "VEXANIM0407E") return Error::Make<InvalidTokenError>(body.Description());
   if (body.ErrorCode == "VEXANIM0408E") return Error::Make<RefreshTokenExpiryError>(body.Description());
   return Error::Make<ServerError>(statusCode, body.ErrorCode, body.Description());
+}
+
+// A proxy's refusal (407), or a gateway's answer for an identity provider
+// it could not reach (a 5xx without the provider's own error), tells nothing
+// of the login: the refresh failed on the way, as a refused tunnel does. A
+// proxy may hang up before its page is read whole.
+Error FailureOnTheWay(const rest::Reply& reply) {
+  if (!reply.error || !reply.response) return {};
+  const rest::Response& response = *reply.response;
+  if (response.StatusCode != 407 && response.StatusCode < 500) return {};
+  if (const auto* answer = reply.error.As<rest::ErrorResponse>()) {
+    ErrorBody body;
+    if (response.StatusCode != 407 && !rest::DecodeJSONText(answer->Body, body) && !body.ErrorCode.empty()) return {};
+  } else if (reply.error.As<rest::BodyReadError>() == nullptr) {
+    return {};
+  }
+  const std::string cause =
+      response.StatusCode == 407 ? "proxy refused the connection: " : "no answer from the identity provider: ";
+  return Error::Make<rest::TransportError>(response.Method, rest::HideUserInfo(response.URL),
+                                           cause + response.Status, false);
 }
 
 }  // namespace
@@ -49,6 +70,7 @@ Result<Token> Client::GetToken(const TokenRequest& request) const {
   Token token;
   rest::Into target(token);
   rest::Reply reply = client_.Do(post, &target, nullptr);
+  if (Error failed = FailureOnTheWay(reply)) return failed;
   if (reply.error) return MapError(reply.error, FromErrorBody);
   return token;
 }

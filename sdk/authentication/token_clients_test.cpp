@@ -121,10 +121,27 @@ TEST(IAMClient, ErrorMapping) {
        {401, R"({"errorMessage":"x"})"},
        "Error response from server. Status code: 401; message: {\"errorMessage\":\"x\"}",
        "ErrorResponse"},
-      {"not JSON",
-       {502, "<html>", "text/html"},
-       "Error response from server. Status code: 502; message: <html>",
+      {"not JSON, not the provider's status",
+       {400, "<html>", "text/html"},
+       "Error response from server. Status code: 400; message: <html>",
        "ErrorResponse"},
+      // Failed on the way: a proxy's refusal, a gateway that reached nobody.
+      {"a proxy wanting credentials",
+       {407, "<html>", "text/html"},
+       "Post \"{url}/identity/token\": proxy refused the connection: 407 Proxy Authentication Required",
+       "url.Error"},
+      {"a gateway's page",
+       {502, "<html>", "text/html"},
+       "Post \"{url}/identity/token\": no answer from the identity provider: 502 Bad Gateway",
+       "url.Error"},
+      {"a proxy that could not connect",
+       {500, "Unable to connect", "text/plain"},
+       "Post \"{url}/identity/token\": no answer from the identity provider: 500 Internal Server Error",
+       "url.Error"},
+      {"JSON that is not the provider's error",
+       {503, R"({"error":"busy"})"},
+       "Post \"{url}/identity/token\": no answer from the identity provider: 503 Service Unavailable",
+       "url.Error"},
   };
   TestServer server;
   iam::Client client(iam::DefaultConfig(server.URL()), TestRestClient());
@@ -132,7 +149,9 @@ TEST(IAMClient, ErrorMapping) {
     server.Reply(c.reply);
     auto token = client.GetToken(RefreshTokenRequest("r"));
     ASSERT_FALSE(token.ok()) << c.name;
-    EXPECT_EQ(token.error().Message(), c.wantText) << c.name;
+    std::string want = c.wantText;
+    if (const std::size_t at = want.find("{url}"); at != std::string::npos) want.replace(at, 5, server.URL());
+    EXPECT_EQ(token.error().Message(), want) << c.name;
     EXPECT_THAT(token.error().TypeName(), ::testing::HasSubstr(c.wantType)) << c.name;
   }
 }

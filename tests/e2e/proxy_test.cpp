@@ -740,6 +740,50 @@ TEST(ProxyTest, RefreshThatFailsOnTheWayIsAFailedConnection) {
   EXPECT_TRUE(service.Requests().empty());
 }
 
+// An identity provider on plain HTTP behind a proxy: the proxy answers in its
+// place. Its refusal, or its word that the provider could not be reached, is a
+// failed connection with the proxy's status, as a refused tunnel is; only the
+// provider's own error is a refused login.
+TEST(ProxyTest, RefreshThroughAPlainProxyThatFailsIsAFailedConnection) {
+  TestServer identity;
+  identity.Reply({200, R"({"access_token":"never","refresh_token":"never","token_type":"Bearer"})"});
+  const std::string down = "http://127.0.0.1:" + std::to_string(FreePort());
+  Tinyproxy open({{}, ""});
+  Tinyproxy needsCredentials({{}, "nvuser nvsecret"});
+  ScriptedProxy unavailable(ScriptedProxy::Mode::kRefuse, 0,
+                            "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 5\r\n\r\nbusy\n");
+  TestServer service;
+  service.Reply({200, "[]"});
+  struct Case {
+    std::string name;
+    std::string identityURL;
+    std::string proxyURL;
+    std::string cause;
+  } cases[] = {
+      {"a proxy that wants credentials", identity.URL(), needsCredentials.URL(),
+       "proxy refused the connection: 407 Proxy Authentication Required"},
+      {"a proxy that cannot reach the provider", down, open.URL(),
+       "no answer from the identity provider: 500 Unable to connect"},
+      {"a proxy answering 503", identity.URL(), unavailable.URL(),
+       "no answer from the identity provider: 503 Service Unavailable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PluginHost home;
+    const std::string stored = home.WriteHostConfig(c.identityURL, Token(-60), kRefreshSecret);
+    const std::filesystem::path trace = home.Home() / "trace.log";
+    ProcessResult result =
+        RunIn(home, service.URL(), kList, {{"http_proxy", c.proxyURL}, {"SKYRUN_TRACE", trace.string()}});
+    const std::string failure = "Post \"" + c.identityURL + "/identity/token\": " + c.cause;
+    EXPECT_EQ(result.err, "FAILED\nRequest failed to complete:\n" + failure + "\n\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(ReadFile(home.ConfigFile()), stored);
+    EXPECT_THAT(ReadFile(trace), HasSubstr("Failed to refresh IAM token: " + failure + "\n"));
+  }
+  EXPECT_TRUE(identity.Requests().empty());
+  EXPECT_TRUE(service.Requests().empty());
+}
+
 // libcurl quotes a proxy URL it cannot parse whole; neither the error nor
 // the trace may show the user name or the password, however it is spelt.
 TEST(ProxyTest, ProxyCredentialsReachNoText) {
