@@ -495,9 +495,11 @@ FailureCause ClassifyFailure(CURL* easy, const HTTPRequest& request, CURLcode re
       return {(verification ? "proxy certificate refused: " : "TLS handshake with the proxy failed: ") +
               cause};
     }
-    if (verification) return {"server certificate refused: " + cause};
-    // Inside an open tunnel libcurl may report a refused server certificate
-    // as a broken handshake.
+    // Inside an open tunnel libcurl may word a refused server certificate as
+    // a broken handshake; the result of the check it keeps tells.
+    long serverVerify = 0;
+    Curl().easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &serverVerify);
+    if (verification || serverVerify != 0) return {"server certificate refused: " + cause};
     if (tunnelStatus != 0) return {"TLS handshake with the server failed: " + cause};
   }
   return {cause};

@@ -670,9 +670,9 @@ TEST(ProxyTest, ProxyThatSpeaksTlsIsTrustedLikeTheService) {
       {"SSL_CERT_DIR holding both", {{"SSL_CERT_DIR", (trust.path() / "dir").string()}}, "", true},
       {"the proxy's certificate untrusted", {{"SSL_CERT_FILE", service.Certificate()}},
        "proxy certificate refused: " + selfSigned, false},
-      // Inside the tunnel libcurl may report the refusal as a broken handshake.
+      // Inside the tunnel libcurl may word the refusal as a broken handshake.
       {"the service's certificate untrusted", {{"SSL_CERT_FILE", proxy.Certificate()}},
-       "(server certificate refused: " + selfSigned + "|TLS handshake with the server failed: [^\n]+)", true},
+       "server certificate refused: [^\n]+", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
