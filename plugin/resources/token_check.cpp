@@ -8,6 +8,7 @@
 #include "sdk/format/base64url.h"
 #include "sdk/rest/http.h"
 #include "sdk/rest/json_decode.h"
+#include "sdk/trace/sanitize.h"
 #include "sdk/trace/trace.h"
 
 namespace plugin::resources {
@@ -72,7 +73,11 @@ sdk::Error Endpoint::RefreshIAMTokenIfNeeded() {
   trace.Println("The IAM token is expired, attempting to refresh");
   auto refreshed = PluginContext->RefreshIAMToken();
   if (!refreshed.ok()) {
-    trace.Println("Failed to refresh IAM token:", refreshed.error().Message());
+    // The identity provider's own words may quote the tokens sent to it.
+    const std::string accessToken = PluginContext->IAMToken();
+    const std::string_view bare = std::string_view(accessToken).substr(accessToken.rfind(' ') + 1);
+    trace.Println("Failed to refresh IAM token:",
+                  sdk::trace::Sanitize(refreshed.error().Message(), {PluginContext->IAMRefreshToken(), bare}));
     // No answer at all (a proxy, the network, TLS) is no refusal of the
     // login: logging in again would not mend it.
     if (refreshed.error().As<sdk::rest::TransportError>()) return WrapConnectionError("", refreshed.error());

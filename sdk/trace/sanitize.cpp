@@ -31,6 +31,18 @@ std::string Sanitize(std::string_view text) {
   return out;
 }
 
+std::string Sanitize(std::string_view text, std::initializer_list<std::string_view> secrets) {
+  std::string out(text);
+  for (const std::string_view secret : secrets) {
+    if (secret.empty()) continue;
+    for (std::size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at)) {
+      out.replace(at, secret.size(), kPrivateDataPlaceholder);
+      at += kPrivateDataPlaceholder.size();
+    }
+  }
+  return Sanitize(out);
+}
+
 std::string TracedKey(std::string_view key) {
   return key.empty() ? std::string() : std::string(kPrivateDataPlaceholder);
 }

@@ -4,6 +4,7 @@
 // given, it traces TracedKey(key) instead.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,10 @@ inline constexpr std::string_view kPrivateDataPlaceholder = "[PRIVATE DATA HIDDE
 // password/token/apikey/passcode form or query parameters, and of JSON
 // string members named after password, token or apikey.
 std::string Sanitize(std::string_view text);
+
+// As Sanitize, with every one of the secrets, wherever it stands, hidden too:
+// for text from elsewhere that may quote the tokens this process holds.
+std::string Sanitize(std::string_view text, std::initializer_list<std::string_view> secrets);
 
 // An agent key as traced: the placeholder when one was given, empty when not.
 std::string TracedKey(std::string_view key);

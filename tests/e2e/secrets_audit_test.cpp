@@ -102,8 +102,12 @@ class SecretsAuditTest : public ::testing::Test {
     }
     if (path == "/identity/token") {
       if (identity_ == Identity::kRefuses) {
+        // Its words quote the tokens it was sent, which the trace must not.
         response.status = 400;
-        response.set_content(R"({"errorCode":"VEXANIM0408E","errorMessage":"The refresh token expired."})",
+        response.set_content(nlohmann::json{{"errorCode", "VEXANIM0408E"},
+                                            {"errorMessage", "The refresh token " + kRefreshToken + " expired."},
+                                            {"errorDetails", "Sent with Bearer " + expiredToken_ + "."}}
+                                 .dump(),
                              "application/json");
         return;
       }
