@@ -3,11 +3,14 @@
 // at once keep each other's tokens.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -137,6 +140,7 @@ TEST(TokenWriteTest, KeepsNumbersAsTheFileWroteThem) {
   testing::WriteFile(dir + "/config.json", R"({
   "Big": 99999999999999999999,
   "Huge": 123456789012345678901234567890,
+  "NineteenDigits": -9999999999999999999,
   "NegativeZero": -0.0,
   "IntegerZero": -0,
   "Exponent": 1E+2,
@@ -157,6 +161,7 @@ TEST(TokenWriteTest, KeepsNumbersAsTheFileWroteThem) {
   "IAMToken": "Bearer new",
   "IntegerZero": -0,
   "NegativeZero": -0.0,
+  "NineteenDigits": -9999999999999999999,
   "Plain": [
     0,
     -7,
@@ -167,6 +172,57 @@ TEST(TokenWriteTest, KeepsNumbersAsTheFileWroteThem) {
   ],
   "Text": "1.50"
 })");
+}
+
+// The file's lock, which a host takes around its own writes, is held from
+// reading the file to replacing it: the token write waits while another
+// holder has it.
+TEST(TokenWriteTest, WaitsForTheLockOfTheFile) {
+  testing::TempDir tmp;
+  const std::string dir = tmp / "cfg";
+  testing::WriteFile(dir + "/config.json", json{{"IAMToken", "Bearer old"}, {"IAMRefreshToken", "old-r"}}.dump());
+  auto repo = Open(dir, [](const Error& e) { ADD_FAILURE() << e.Message(); });
+  ASSERT_EQ(repo->IAMRefreshToken(), "old-r");  // loaded now
+  const int held = ::open((dir + "/config.json.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  auto write = std::async(std::launch::async, [&] { return repo->ReplaceIAMTokens("old-r", "Bearer new", "new-r"); });
+  EXPECT_EQ(write.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << "wrote under a held lock";
+  EXPECT_EQ(Host(dir)["IAMRefreshToken"], "old-r");
+  ::close(held);
+  ASSERT_EQ(write.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(write.get().written);
+  EXPECT_EQ(Host(dir)["IAMRefreshToken"], "new-r");
+}
+
+// A host file removed, or emptied and never written again, holds no login:
+// the refresh token sent is not in it, so nothing is written back and this
+// process goes on without a login, as the host left it.
+TEST(TokenWriteTest, AFileRemovedOrEmptiedForGoodIsNotWrittenBack) {
+  for (const bool removed : {true, false}) {
+    SCOPED_TRACE(removed ? "removed" : "emptied for good");
+    testing::TempDir tmp;
+    const std::string dir = tmp / "cfg";
+    const std::string path = dir + "/config.json";
+    testing::WriteFile(path, json{{"IAMToken", "Bearer old"}, {"IAMRefreshToken", "old-r"}}.dump());
+    auto repo = Open(dir, [](const Error& e) { ADD_FAILURE() << e.Message(); });
+    ASSERT_EQ(repo->IAMRefreshToken(), "old-r");  // loaded now
+    if (removed) {
+      std::filesystem::remove(path);
+    } else {
+      testing::WriteFile(path, "");
+    }
+    const StoredTokens stored = repo->ReplaceIAMTokens("old-r", "Bearer new", "new-r");
+    EXPECT_FALSE(stored.written);
+    EXPECT_EQ(stored.token, "");
+    EXPECT_EQ(repo->IAMToken(), "");
+    if (removed) {
+      EXPECT_FALSE(std::filesystem::exists(path));
+    } else {
+      EXPECT_EQ(testing::ReadFile(path), "");
+    }
+  }
 }
 
 // Each process writes its own token many times, starting together from the

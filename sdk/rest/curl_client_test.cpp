@@ -223,19 +223,34 @@ TEST(CurlHTTPClient, ProxyCredentialsNeverReachTheError) {
       "http://nvuser:pa/s3cr3tQ@127.0.0.1:13128", "http://nvuser:pa@s3cr3tQ@127.0.0.1:13128",
       "http://nvuser:pa?s3cr3tQ@127.0.0.1:13128", "http://nvuser:pa s3cr3tQ@127.0.0.1:13128",
   };
-  for (const char* proxy : forms) {
-    SCOPED_TRACE(proxy);
-    sdk::plugin::testing::ScopedEnv env;
-    env.Set("no_proxy", std::nullopt);
-    env.Set("NO_PROXY", std::nullopt);
-    env.Set("https_proxy", proxy);
-    auto reply =
-        ClientWith(TransportOptions::Uniform(5s)).Do(GetRequest("https://127.0.0.1:1/x"), nullptr, nullptr);
-    ASSERT_TRUE(reply.error);
-    const std::string message = reply.error.Message() + reply.error.value()->Detailed();
-    EXPECT_THAT(message, Not(HasSubstr("s3cr3tQ")));
-    EXPECT_THAT(message, Not(HasSubstr("nvuser")));
+  const char* names[] = {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
+  for (const char* name : names) {
+    for (const char* proxy : forms) {
+      SCOPED_TRACE(std::string(name) + "=" + proxy);
+      sdk::plugin::testing::ScopedEnv env;
+      for (const char* other : {"no_proxy", "NO_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        env.Set(other, std::nullopt);
+      }
+      env.Set(name, proxy);
+      auto reply =
+          ClientWith(TransportOptions::Uniform(5s)).Do(GetRequest("https://127.0.0.1:1/x"), nullptr, nullptr);
+      ASSERT_TRUE(reply.error);
+      const std::string message = reply.error.Message() + reply.error.value()->Detailed();
+      EXPECT_THAT(message, Not(HasSubstr("s3cr3tQ")));
+      EXPECT_THAT(message, Not(HasSubstr("nvuser")));
+    }
   }
+}
+
+// The URL a failed request names shows no user information either.
+TEST(CurlHTTPClient, RequestURLOfAFailureShowsNoCredentials) {
+  sdk::plugin::testing::ScopedEnv env;
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) env.Set(name, std::nullopt);
+  auto reply = ClientWith(TransportOptions::Uniform(5s))
+                   .Do(GetRequest("http://nvuser:s3cr3tQ@127.0.0.1:1/x"), nullptr, nullptr);
+  ASSERT_TRUE(reply.error);
+  EXPECT_THAT(reply.error.Message(), HasSubstr("Get \"http://[PRIVATE DATA HIDDEN]@127.0.0.1:1/x\": "));
+  EXPECT_THAT(reply.error.Message() + reply.error.value()->Detailed(), Not(HasSubstr("s3cr3tQ")));
 }
 
 // libcurl leaves out a header line whose value is only blanks; the headers

@@ -17,6 +17,8 @@ TEST(HideUserInfo, MasksTheUserAndPasswordOfEveryURL) {
       {"a user without a password", "via http://nvuser@127.0.0.1:3128 and more", {},
        "via http://[PRIVATE DATA HIDDEN]@127.0.0.1:3128 and more"},
       {"two URLs", "a://u:p@h1 b://v:q@h2/", {}, "a://[PRIVATE DATA HIDDEN]@h1 b://[PRIVATE DATA HIDDEN]@h2/"},
+      {"an '@' in the password: up to the last one", R"(Get "https://u:p@ss@svc.example/x": refused)", {},
+       R"(Get "https://[PRIVATE DATA HIDDEN]@svc.example/x": refused)"},
       {"an '@' in the path is no user information", "https://svc.example/a@b?c=d@e", {},
        "https://svc.example/a@b?c=d@e"},
       {"no URL at all", "user:password@host", {}, "user:password@host"},

@@ -152,6 +152,8 @@ TEST_F(PluginTest, CompletionCandidates) {
       {{"monitoring", "config", "delete", "-f", "--c"}, "--cluster\n"},
       {{"monitoring", "config", "delete", "--cluster", "c1", "--"}, "--instance\n--host\n--force\n"},
       {{"logging", "config", "create", "--p"}, "--private-endpoint\n"},
+      // Candidates are the answer, also when the words ask for JSON.
+      {{"logging", "config", "list", "--output", "json", "--"}, "--cluster\n--host\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
