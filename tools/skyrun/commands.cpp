@@ -22,18 +22,22 @@ constexpr const char* kUsage =
     "skyrun: a minimal stand-in of the host tool.\n"
     "\n"
     "Usage:\n"
-    "  skyrun login [--endpoint URL] [-u USER] [-p PASSWORD] [-r REGION]\n"
+    "  skyrun login --endpoint URL [-u USER] [-p PASSWORD] [-r REGION]\n"
     "               [--client-id ID --client-secret SECRET]\n"
+    "                                   log in at the stand-in cloud at URL; later logins\n"
+    "                                   may leave --endpoint out and use the one stored\n"
     "  skyrun logout\n"
     "  skyrun target [-r REGION]\n"
     "  skyrun config [--locale LOCALE|CLEAR] [--color true|false] [--trace true|false|PATH]\n"
+    "  skyrun plugin list               the plug-in's name and version\n"
     "  skyrun nv ...                    run a command of the norvane-service plug-in\n"
     "  skyrun --complete WORDS...       print the plug-in's completion candidates\n"
     "  skyrun help | --version\n"
     "\n"
     "The configuration lives in $SKYRUN_CONFIG_HOME, else $SKYRUN_HOME/.skyrun, else $HOME/.skyrun.\n"
     "'skyrun config' alone shows the settings; SKYRUN_COLOR and SKYRUN_TRACE override the last two.\n"
-    "The plug-in is $SKYRUN_PLUGIN_PATH, else norvane-service beside skyrun.\n";
+    "The plug-in is $SKYRUN_PLUGIN_PATH, else norvane-service beside skyrun. It reaches the\n"
+    "service, the token endpoint and the plug-in listing at the endpoint of the login.\n";
 
 constexpr const char* kDefaultUser = "demo@example.com";
 constexpr const char* kDefaultPassword = "standin";
@@ -157,6 +161,7 @@ class Skyrun {
     if (args[0] == "logout") return Logout(args);
     if (args[0] == "target") return Target(args);
     if (args[0] == "config") return Config(args);
+    if (args[0] == "plugin") return PluginList(args);
     if (args[0] == "--complete") return Plugin(std::vector<std::string>(args.begin() + 1, args.end()), true);
     return Plugin(args, false);
   }
@@ -186,7 +191,9 @@ class Skyrun {
     LoginRequest request;
     request.endpoint = Value(flags, "endpoint", record["APIEndpoint"].get<std::string>());
     while (!request.endpoint.empty() && request.endpoint.back() == '/') request.endpoint.pop_back();
-    if (request.endpoint.empty()) return Failed(err_, "Incorrect usage: no endpoint; give --endpoint URL", 2);
+    if (request.endpoint.empty()) {
+      return Failed(err_, "Incorrect usage: no endpoint stored yet; give --endpoint URL", 2);
+    }
     request.user = Value(flags, "user", kDefaultUser);
     request.password = Value(flags, "password", kDefaultPassword);
     request.clientId = Value(flags, "client-id", kDefaultClient);
@@ -315,6 +322,66 @@ class Skyrun {
     return 0;
   }
 
+  // "skyrun plugin list": the plug-in's name and version, as a host lists
+  // the plug-ins it has.
+  int PluginList(const std::vector<std::string>& args) {
+    if (args.size() != 2 || args[1] != "list") return Failed(err_, "Incorrect usage: skyrun plugin list", 2);
+    nlohmann::json metadata;
+    if (int status = Metadata(metadata); status != 0) return status;
+    const nlohmann::json version = metadata.value("Version", nlohmann::json::object());
+    auto part = [&version](const char* key) {
+      return version.is_object() && version.contains(key) ? version[key].dump() : std::string("0");
+    };
+    const std::string name = metadata.value("Name", std::string());
+    out_ << "Plugin Name" << std::string(name.size() > 11 ? name.size() - 11 + 3 : 3, ' ') << "Version\n"
+         << name << std::string(name.size() < 11 ? 11 - name.size() + 3 : 3, ' ') << part("Major") << "."
+         << part("Minor") << "." << part("Build") << "\n";
+    return 0;
+  }
+
+  // The stand-in plays the whole cloud: the plug-in is pointed at the
+  // endpoint of the login for the service, its token endpoint and its
+  // listing, unless the environment already names one.
+  Environment PluginEnvironment() {
+    Environment childEnv = env_;
+    childEnv["SKYRUN_CLI"] = "skyrun";
+    childEnv.erase("SKYRUN_PLUGIN_NAMESPACE");
+    if (!config_.Load().empty()) return childEnv;
+    const auto& record = config_.record();
+    const std::string endpoint = record["APIEndpoint"].get<std::string>();
+    if (record["CloudType"].get<std::string>() != "standin" || endpoint.empty()) return childEnv;
+    for (const char* name : {"TARN_API_DROM_ENDPOINT", "TARN_PLUGIN_REPO_ENDPOINT",
+                             "TARN_PLUGIN_REPO_STAGE_ENDPOINT", "IAM_ENDPOINT"}) {
+      if (auto it = childEnv.find(name); it == childEnv.end() || it->second.empty()) childEnv[name] = endpoint;
+    }
+    return childEnv;
+  }
+
+  // Asks the plug-in for its metadata; a status to end with when it did not
+  // answer, 0 when it did.
+  int Metadata(nlohmann::json& metadata) {
+    const std::string plugin = FindPlugin(env_, selfExe_);
+    if (access(plugin.c_str(), X_OK) != 0) {
+      return Failed(err_, "The plug-in norvane-service was not found at " + plugin +
+                              ". Build it, or point SKYRUN_PLUGIN_PATH at it.");
+    }
+    Captured answer = RunCaptured(plugin, {"SendMetadata"}, PluginEnvironment());
+    if (answer.status != 0) {
+      // The plug-in's own words first: they say why.
+      std::string why = answer.status < 0 ? answer.error : "exit status " + std::to_string(answer.status);
+      std::string told = answer.err;
+      while (!told.empty() && (told.back() == '\n' || told.back() == ' ')) told.pop_back();
+      return Failed(err_, (told.empty() ? "" : told + "\n") + "The plug-in " + plugin +
+                              " did not answer SendMetadata (" + why + ").");
+    }
+    err_ << answer.err;
+    metadata = nlohmann::json::parse(answer.out, nullptr, false);
+    if (!metadata.is_object()) {
+      return Failed(err_, "The plug-in " + plugin + " sent metadata that is not a JSON object.");
+    }
+    return 0;
+  }
+
   // Asks the plug-in for its metadata, finds the namespace the words name and
   // starts the plug-in with the rest of them.
   int Plugin(const std::vector<std::string>& words, bool completion) {
@@ -324,21 +391,10 @@ class Skyrun {
       if (!words.empty() && words[0].rfind("-", 0) == 0) {
         return Failed(err_, "Incorrect usage: unknown flag '" + words[0] + "'. See 'skyrun help'.", 2);
       }
-      return Failed(err_, "The plug-in norvane-service was not found at " + plugin +
-                              ". Build it, or point SKYRUN_PLUGIN_PATH at it.");
     }
-    Environment childEnv = env_;
-    childEnv["SKYRUN_CLI"] = "skyrun";
-    childEnv.erase("SKYRUN_PLUGIN_NAMESPACE");
-
-    Captured answer = RunCaptured(plugin, {"SendMetadata"}, childEnv);
-    if (answer.status != 0) {
-      std::string why = answer.status < 0 ? answer.error : "exit status " + std::to_string(answer.status);
-      return Failed(err_, "The plug-in " + plugin + " did not answer SendMetadata (" + why + ").");
-    }
-    nlohmann::json metadata = nlohmann::json::parse(answer.out, nullptr, false);
-    if (!metadata.is_object())
-      return Failed(err_, "The plug-in " + plugin + " sent metadata that is not a JSON object.");
+    nlohmann::json metadata;
+    if (int status = Metadata(metadata); status != 0) return status;
+    Environment childEnv = PluginEnvironment();
     if (std::string needed = NeededHostVersion(metadata); !needed.empty()) {
       return Failed(
           err_, "The plug-in " + metadata.value("Name", plugin) + " needs skyrun " + needed + " or later.");
@@ -385,7 +441,7 @@ class Skyrun {
   }
 
   void PrintTopLevelCandidates(const nlohmann::json& metadata, const std::string& prefix) {
-    std::vector<std::string> candidates = {"help", "login", "logout", "target"};
+    std::vector<std::string> candidates = {"config", "help", "login", "logout", "plugin", "target"};
     for (const auto& ns : metadata.value("Namespaces", nlohmann::json::array())) {
       std::string name = ns.is_object() ? ns.value("Name", "") : "";
       if (!name.empty() && name.find(' ') == std::string::npos) candidates.push_back(name);

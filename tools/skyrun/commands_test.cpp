@@ -25,11 +25,14 @@ using json = nlohmann::json;
 constexpr const char* kFakePlugin = R"(#!/bin/sh
 if [ "$#" -eq 1 ] && [ "$1" = SendMetadata ]; then
   cat "$FAKE_METADATA"
+  [ -n "$FAKE_METADATA_ERR" ] && printf '%s\n' "$FAKE_METADATA_ERR" >&2
   exit "${FAKE_METADATA_EXIT:-0}"
 fi
 {
   printf 'ns=%s\n' "$SKYRUN_PLUGIN_NAMESPACE"
   printf 'cli=%s\n' "$SKYRUN_CLI"
+  printf 'env=%s %s %s %s\n' "$TARN_API_DROM_ENDPOINT" "$TARN_PLUGIN_REPO_ENDPOINT" \
+    "$TARN_PLUGIN_REPO_STAGE_ENDPOINT" "$IAM_ENDPOINT"
   for arg in "$@"; do printf 'arg=%s\n' "$arg"; done
 } > "$FAKE_LOG"
 if [ -n "$FAKE_ECHO_STDIN" ]; then read -r line; printf 'got=%s\n' "$line"; fi
@@ -57,7 +60,7 @@ struct Outcome {
 
 // How the fake plug-in was started.
 struct Start {
-  std::string ns, cli;
+  std::string ns, cli, env;
   std::vector<std::string> args;
 };
 
@@ -105,6 +108,7 @@ class SkyrunTest : public ::testing::Test {
     while (std::getline(in, line)) {
       if (line.rfind("ns=", 0) == 0) start.ns = line.substr(3);
       if (line.rfind("cli=", 0) == 0) start.cli = line.substr(4);
+      if (line.rfind("env=", 0) == 0) start.env = line.substr(4);
       if (line.rfind("arg=", 0) == 0) start.args.push_back(line.substr(4));
     }
     return start;
@@ -365,7 +369,7 @@ TEST_F(SkyrunTest, CompletionGoesToThePluginWithTheRemainingWords) {
   Outcome top = Run({"--complete", "lo"});
   EXPECT_EQ(top.status, 0);
   EXPECT_EQ(top.out, "login\nlogout\n");
-  EXPECT_EQ(Run({"--complete"}).out, "help\nlogin\nlogout\nnv\ntarget\n");
+  EXPECT_EQ(Run({"--complete"}).out, "config\nhelp\nlogin\nlogout\nnv\nplugin\ntarget\n");
   EXPECT_FALSE(std::filesystem::exists(root_ + "/started"));
 }
 
@@ -390,7 +394,15 @@ TEST_F(SkyrunTest, PluginProblemsAreReported) {
       {"metadata fails",
        [&] { env_["FAKE_METADATA_EXIT"] = "4"; },
        {"nv"},
-       "did not answer SendMetadata (exit status 4)"},
+       "FAILED\nThe plug-in " + root_ + "/plugin did not answer SendMetadata (exit status 4).\n\n"},
+      {"metadata fails, and the plug-in says why",
+       [&] {
+         env_["FAKE_METADATA_EXIT"] = "1";
+         env_["FAKE_METADATA_ERR"] = "configuration error: mkdir /x: permission denied";
+       },
+       {"nv"},
+       "FAILED\nconfiguration error: mkdir /x: permission denied\nThe plug-in " + root_ +
+           "/plugin did not answer SendMetadata (exit status 1).\n\n"},
       {"host too old",
        [&] { WritePlugin(root_ + "/plugin", needsNewHost); },
        {"nv"},
@@ -406,6 +418,27 @@ TEST_F(SkyrunTest, PluginProblemsAreReported) {
     EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.name << ": " << outcome.err;
     EXPECT_FALSE(std::filesystem::exists(root_ + "/started")) << c.name;
   }
+}
+
+// Logged in at the stand-in cloud, the host points the plug-in at it for the
+// service, the token endpoint and the listing; the environment still wins.
+TEST_F(SkyrunTest, TheLoginsEndpointReachesThePlugin) {
+  ASSERT_EQ(Run({"nv", "logging", "config", "list"}).status, 0);
+  EXPECT_EQ(Started().env, "   ") << "no login, no endpoint";
+  const std::string url = StartCloud();
+  ASSERT_EQ(Run({"login", "--endpoint", url}).status, 0);
+  ASSERT_EQ(Run({"nv", "logging", "config", "list"}).status, 0);
+  EXPECT_EQ(Started().env, url + " " + url + " " + url + " " + url);
+  env_["TARN_API_DROM_ENDPOINT"] = "http://127.0.0.1:1";
+  ASSERT_EQ(Run({"nv", "logging", "config", "list"}).status, 0);
+  EXPECT_EQ(Started().env, "http://127.0.0.1:1 " + url + " " + url + " " + url);
+}
+
+TEST_F(SkyrunTest, PluginListShowsTheNameAndVersion) {
+  Outcome listed = Run({"plugin", "list"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "Plugin Name       Version\nnorvane-service   1.0.61\n");
+  EXPECT_EQ(Run({"plugin", "show"}).status, 2);
 }
 
 TEST_F(SkyrunTest, PluginIsFoundInADirectoryOrBesideSkyrun) {

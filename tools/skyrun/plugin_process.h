@@ -15,9 +15,10 @@ std::string FindPlugin(const Environment& env, const std::string& selfExe);
 struct Captured {
   int status = -1;    // exit status; -1 when the program could not be started
   std::string out;    // its standard output
+  std::string err;    // its standard error
   std::string error;  // why it could not be started
 };
-// Runs program with its standard output captured; standard error stays the host's.
+// Runs program with its standard output and standard error captured.
 Captured RunCaptured(const std::string& program, const std::vector<std::string>& args,
                      const Environment& env);
 
