@@ -11,57 +11,30 @@
 
 namespace plugin::commands {
 
-// Attribute readers, so usage lines need not know the flag type; a flag that
-// answers none of them is not repeatable, not required, ungrouped and shows
-// the default placeholder.
-class Repeatable {
- public:
-  virtual ~Repeatable() = default;
-  virtual bool Repeated() const = 0;
-};
-
-class Require {
- public:
-  virtual ~Require() = default;
-  virtual bool Required() const = 0;
-};
-
-class Grouped {
- public:
-  virtual ~Grouped() = default;
-  virtual std::string Group() const = 0;
-};
-
-// (A class cannot have a member named like itself, hence not "Target".)
-class Targeted {
- public:
-  virtual ~Targeted() = default;
-  virtual std::string Target() const = 0;
-};
-
-// The attributes both flag types carry on top of the framework's flag.
-template <class Base>
-class WithUsageAttributes : public Base, public Repeatable, public Require, public Grouped {
- public:
+// What usage lines show of a flag beyond its name.
+struct UsageAttributes {
   bool Repeat = false;
   // Shown without brackets in usage lines; actions enforce it themselves.
   bool Require = false;
   // Exclusive-group identifier; empty for an ungrouped flag.
   std::string GroupID;
   // Placeholder after the flag in usage lines; empty for the default one. A
-  // switch shows none, so nothing reads a BoolFlag's.
+  // switch shows none.
   std::string TargetName;
-
-  bool Repeated() const override { return Repeat; }
-  bool Required() const override { return Require; }
-  std::string Group() const override { return GroupID; }
 };
 
-class StringFlag final : public WithUsageAttributes<cli::StringFlag>, public Targeted {
- public:
-  std::string Target() const override { return TargetName; }
-};
+template <class Base>
+class WithUsageAttributes : public Base, public UsageAttributes {};
 
+class StringFlag final : public WithUsageAttributes<cli::StringFlag> {};
 class BoolFlag final : public WithUsageAttributes<cli::BoolFlag> {};
+
+// A flag's usage attributes; a flag of another type has none (not repeatable,
+// not required, ungrouped, the default placeholder).
+inline const UsageAttributes& UsageOf(const cli::Flag& flag) {
+  static const UsageAttributes none;
+  const auto* attributes = dynamic_cast<const UsageAttributes*>(&flag);
+  return attributes != nullptr ? *attributes : none;
+}
 
 }  // namespace plugin::commands

@@ -130,9 +130,7 @@ TEST_F(TreeTest, InstanceFlagVariants) {
   const auto& monitoringCreate = At(tree_, {"monitoring", "config", "create"});
   EXPECT_EQ(monitoringCreate.Flags[1]->Usage,
             "Specify the name or ID of the Sysdig service instance that you want to use.");
-  const auto* required = dynamic_cast<const Require*>(monitoringCreate.Flags[1].get());
-  ASSERT_NE(required, nullptr);
-  EXPECT_TRUE(required->Required());
+  EXPECT_TRUE(UsageOf(*monitoringCreate.Flags[1]).Require);
   EXPECT_TRUE(monitoringCreate.Flags[4]->Hidden);
 
   // discover takes the optional LogDNA instance flag under both groups.
@@ -140,7 +138,7 @@ TEST_F(TreeTest, InstanceFlagVariants) {
     const auto& discover = At(tree_, {group, "agent", "discover"});
     EXPECT_EQ(discover.Flags[1]->Usage,
               "Specify the name or ID of the LogDNA service instance that you want to use.");
-    EXPECT_EQ(dynamic_cast<const Require*>(discover.Flags[1].get()), nullptr);
+    EXPECT_FALSE(UsageOf(*discover.Flags[1]).Require);
   }
   EXPECT_EQ(At(tree_, {"monitoring", "agent", "discover"}).Description,
             "Discover an existing Sysdig monitoring agent of a cluster.");

@@ -17,21 +17,6 @@ namespace {
 
 using plugin::i18n::T;
 
-bool IsRepeated(const cli::Flag& flag) {
-  const auto* f = dynamic_cast<const Repeatable*>(&flag);
-  return f != nullptr && f->Repeated();
-}
-
-bool IsRequired(const cli::Flag& flag) {
-  const auto* f = dynamic_cast<const Require*>(&flag);
-  return f != nullptr && f->Required();
-}
-
-std::string GroupOf(const cli::Flag& flag) {
-  const auto* f = dynamic_cast<const Grouped*>(&flag);
-  return f != nullptr ? f->Group() : std::string();
-}
-
 std::string Join(const std::vector<std::string>& parts, const std::string& separator) {
   std::string out;
   for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? separator : "") + parts[i];
@@ -40,8 +25,9 @@ std::string Join(const std::vector<std::string>& parts, const std::string& separ
 
 std::string FlagElement(const cli::Flag& flag) {
   std::string f = FormatFlag(flag);
-  bool repeated = IsRepeated(flag);
-  bool required = IsRequired(flag);
+  const UsageAttributes& attributes = UsageOf(flag);
+  const bool repeated = attributes.Repeat;
+  const bool required = attributes.Require;
   if (repeated && required) return sdk::Sprintf("%s [%s ...]", f, f);
   if (repeated) return sdk::Sprintf("[%s ...]", f);
   if (required) return f;
@@ -128,10 +114,7 @@ std::string FormatFlag(const cli::Flag& flag) {
   std::string name = flag.Name.substr(0, flag.Name.find(','));
   std::string dashed = (name.size() == 1 ? "-" : "--") + name;
   if (!flag.TakesValue()) return dashed;
-  if (const auto* target = dynamic_cast<const Targeted*>(&flag)) {
-    std::string t = target->Target();
-    if (!t.empty()) return dashed + " " + t;
-  }
+  if (const std::string& target = UsageOf(flag).TargetName; !target.empty()) return dashed + " " + target;
   std::string placeholder = name.substr(name.rfind('-') == std::string::npos ? 0 : name.rfind('-') + 1);
   for (char& c : placeholder) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return dashed + " " + placeholder;
@@ -147,9 +130,8 @@ void SortFlags(std::vector<cli::FlagPtr>& flags) {
   std::vector<Entry> entries;
   entries.reserve(flags.size());
   for (cli::FlagPtr& flag : flags) {
-    bool required = IsRequired(*flag);
-    std::string group = GroupOf(*flag);
-    entries.push_back({std::move(flag), required, std::move(group)});
+    const UsageAttributes& attributes = UsageOf(*flag);
+    entries.push_back({std::move(flag), attributes.Require, attributes.GroupID});
   }
   // One sort by group (grouped flags first, by group), then required flags
   // first, then by name: what sorting by name, by required and by group one
@@ -166,7 +148,7 @@ void SortFlags(std::vector<cli::FlagPtr>& flags) {
 GroupedFlags ExtractGroupedFlags(const std::vector<cli::FlagPtr>& flags) {
   GroupedFlags grouped;
   for (const cli::FlagPtr& flag : flags) {
-    std::string group = GroupOf(*flag);
+    const std::string& group = UsageOf(*flag).GroupID;
     if (group.empty()) continue;
     std::size_t blank = group.find(' ');
     std::string key = blank == std::string::npos ? std::string() : group.substr(0, blank);

@@ -93,7 +93,9 @@ Error RewriteInPlace(const std::string& target, const std::string& bytes, const 
     if (stillCurrent && !stillCurrent()) return fail(Error::Make<ChangedMeanwhile>(target));
     compared = true;
     claim = ::posix_fallocate(fd, 0, size);
-    if (claim != 0) (void)::ftruncate(fd, st.st_size);
+    // Best effort: the claim's error is what the caller hears of.
+    if (claim != 0 && ::ftruncate(fd, st.st_size) != 0) {
+    }
   }
   if (claim != 0) return fail(MakePathError("allocate", target, claim));
   if (!compared && stillCurrent && !stillCurrent()) return fail(Error::Make<ChangedMeanwhile>(target));
@@ -262,7 +264,8 @@ Error WriteFileAtomically(const std::string& path, const std::string& bytes, mod
     return err;
   };
   if (::fchmod(fd, mode) != 0) return fail(MakePathError("chmod", tmp, errno));
-  if (existed && ::geteuid() == 0) (void)::fchown(fd, old.st_uid, old.st_gid);  // keep a user's file theirs
+  // Keep a user's file theirs; a file that cannot change owner is still written.
+  if (existed && ::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0) errno = 0;
   if (Error err = WriteAll(fd, bytes, tmp)) return fail(err);
   if (::fsync(fd) != 0) return fail(MakePathError("sync", tmp, errno));
   if (::close(fd) != 0) {

@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+"""Writes a Debian changelog for one package from CHANGELOG.md.
+
+Each "## VERSION-REVISION (YYYY-MM-DD)" entry becomes one changelog entry, its
+"- " items (with their continuation lines) its bullets, newest first.
+  debian_changelog.py CHANGELOG.md PACKAGE "MAINTAINER <ADDRESS>" > changelog
+"""
+
+import datetime
+import re
+import sys
+import textwrap
+
+
+def entries(text):
+    current = None
+    for line in text.splitlines():
+        heading = re.match(r"^## (\S+) \((\d{4}-\d{2}-\d{2})\)\s*$", line)
+        if heading:
+            current = {"version": heading.group(1), "date": heading.group(2), "items": []}
+            yield current
+        elif current is not None and line.startswith("- "):
+            current["items"].append(line[2:].strip())
+        elif current is not None and line.startswith("  ") and current["items"]:
+            current["items"][-1] += " " + line.strip()
+
+
+def main():
+    source, package, maintainer = sys.argv[1:4]
+    with open(source, encoding="utf-8") as f:
+        found = list(entries(f.read()))
+    if not found:
+        sys.exit("no '## VERSION-REVISION (YYYY-MM-DD)' entry in " + source)
+    out = []
+    for entry in found:
+        day = datetime.datetime.strptime(entry["date"], "%Y-%m-%d").replace(tzinfo=datetime.timezone.utc)
+        out.append("%s (%s) unstable; urgency=medium\n" % (package, entry["version"]))
+        for item in entry["items"]:
+            item = item.replace("`", "")
+            out.append(textwrap.fill(item, width=78, initial_indent="  * ", subsequent_indent="    ",
+                                     break_on_hyphens=False, break_long_words=False))
+        out.append("\n -- %s  %s\n" % (maintainer, day.strftime("%a, %d %b %Y %H:%M:%S +0000")))
+    sys.stdout.write("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()
