@@ -130,7 +130,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://plugins.tamsor.example")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_DEBIAN_PLUGIN_PACKAGE_NAME ${nv_package})
-set(CPACK_COMPONENT_GROUP_PLUGIN_DESCRIPTION "skyrun plug-in for logging and monitoring agent configurations
+set(CPACK_DEBIAN_PLUGIN_DESCRIPTION "skyrun plug-in for logging and monitoring agent configurations
 The plug-in adds the namespace nv to the skyrun command-line tool. Under it
 you create, list, show, delete and replace the LogDNA logging and Sysdig
 monitoring agent configurations of Tamsor Cloud Kubernetes Service clusters,
@@ -149,7 +149,7 @@ set(CPACK_DEBIAN_PLUGIN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0)")
 set(CPACK_DEBIAN_PLUGIN_PACKAGE_RECOMMENDS ca-certificates)
 
 set(CPACK_DEBIAN_STANDINS_PACKAGE_NAME ${nv_standins_package})
-set(CPACK_COMPONENT_GROUP_STANDINS_DESCRIPTION "local stand-ins to try the norvane-service plug-in
+set(CPACK_DEBIAN_STANDINS_DESCRIPTION "local stand-ins to try the norvane-service plug-in
 The stand-in host and cloud let every command of the norvane-service
 plug-in run on one machine without an account: a minimal host, and a
 stand-in of the configuration service, its token endpoint and the plug-in

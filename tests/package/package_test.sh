@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the release tree and checks it as a user
-# meets it: its version is the plug-in's, it holds the files it should, every
-# library the programs load comes from a package it depends on, lintian finds
-# no error, and the programs unpacked into a temporary root (and installed by
-# `cmake --install` into a temporary prefix) run a login, help, create and
-# list against the stand-in cloud started from there.
+# Builds the two Debian packages from the release tree and checks them as a
+# user and a Debian packager meet them: their versions are the plug-in's, they
+# hold the files they should, every library each program loads comes from a
+# package its own Depends names, lintian --pedantic finds no error and no
+# warning, the manual pages are there and name every command of the tree, and
+# the programs unpacked into a temporary root (and installed by `cmake
+# --install` into a temporary prefix) start the stand-in cloud, log in,
+# create and list, with the update check answered by the stand-in, in an
+# empty environment.
 #   tests/package/package_test.sh [RELEASE_BUILD_DIR]   (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 build=${1:-build}
 work=$(mktemp -d)
-standin_pid=""
 cleanup() {
-  if [ -n "$standin_pid" ]; then kill "$standin_pid" 2>/dev/null || true; fi
+  for state in "$work"/home-*/state; do
+    [ -f "$state/cloud.pid" ] && kill "$(cat "$state/cloud.pid")" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -23,47 +27,64 @@ fail() {
   failures=$((failures + 1))
 }
 
-deb=$(BUILD_DIR="$build" scripts/package </dev/null)
-echo "package test: $deb"
-dpkg-deb -x "$deb" "$work/root"
+mapfile -t debs < <(BUILD_DIR="$build" scripts/package </dev/null)
+plugin_deb=${debs[0]}
+standins_deb=${debs[1]}
+echo "package test: $plugin_deb"
+echo "package test: $standins_deb"
+for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$work/root"; done
 
-# The package's name and version are the plug-in's own.
-plugin="$work/root/usr/bin/norvane-service"
-metadata=$("$plugin" SendMetadata </dev/null)
+# Names and versions: the plug-in's own, with the changelog's Debian revision.
+plugin="$work/root/usr/lib/norvane-service/norvane-service"
+metadata=$(env -i HOME="$work" SKYRUN_CONFIG_HOME="$work/meta" "$plugin" SendMetadata </dev/null)
 meta_name=$(jq -r .Name <<<"$metadata")
 meta_version=$(jq -r '"\(.Version.Major).\(.Version.Minor).\(.Version.Build)"' <<<"$metadata")
-[ "$(dpkg-deb -f "$deb" Package)" = "$meta_name" ] ||
-  fail "package name $(dpkg-deb -f "$deb" Package), plug-in name $meta_name"
-[ "$(dpkg-deb -f "$deb" Version)" = "$meta_version" ] ||
-  fail "package version $(dpkg-deb -f "$deb" Version), plug-in version $meta_version"
+revision=$(sed -n 's/^## [0-9.]*-\([0-9]*\) (.*/\1/p' CHANGELOG.md | sed -n 1p)
+[ "$(dpkg-deb -f "$plugin_deb" Package)" = "$meta_name" ] ||
+  fail "package name $(dpkg-deb -f "$plugin_deb" Package), plug-in name $meta_name"
+for deb in "${debs[@]}"; do
+  [ "$(dpkg-deb -f "$deb" Version)" = "$meta_version-$revision" ] ||
+    fail "$(basename "$deb"): version $(dpkg-deb -f "$deb" Version), plug-in version $meta_version-$revision"
+done
+[ "$(dpkg-deb -f "$standins_deb" Package)" = "$meta_name-standins" ] || fail "stand-ins package name"
+grep -qF "$meta_name (= $meta_version-$revision)" <<<"$(dpkg-deb -f "$standins_deb" Depends)" ||
+  fail "the stand-ins do not depend on the plug-in of their version: $(dpkg-deb -f "$standins_deb" Depends)"
 
-# Exactly these files, relative to the prefix; the package adds its lintian
-# overrides.
-installed_files="bin/norvane-service
-bin/skyrun
-bin/standin-cloud
-share/doc/norvane-service/README.md
-share/doc/norvane-service/changelog.gz
-share/doc/norvane-service/copyright"
-check_files() {  # <prefix> <what> <expected files>
-  local found
-  found=$(cd "$1" && find . ! -type d | sed 's|^\./||' | sort)
-  [ "$found" = "$3" ] || fail "$2 holds:"$'\n'"$found"$'\n'"expected:"$'\n'"$3"
-}
-check_files "$work/root/usr" "the package" "$installed_files"$'\n'"share/lintian/overrides/norvane-service"
+# The plug-in names the sources of what it links in.
+static=$(dpkg-deb -f "$plugin_deb" Static-Built-Using)
+for source in re2 utf8proc zlib gcc-12; do
+  grep -qE "(^|, )$source \(= [^)]+\)" <<<"$static" || fail "Static-Built-Using names no $source: $static"
+done
 
-# Every shared library the programs load, linked (NEEDED) or opened by name
-# at run time (a soname among the plug-in's strings, libcurl), must come from
-# a package the Depends name: a machine with those installed runs everything.
-depends=$(dpkg-deb -f "$deb" Depends)
-declared=" $(tr ',|' '\n' <<<"$depends" | sed 's/(.*)//; s/[[:space:]]//g' | tr '\n' ' ') "
-sonames=$(
-  for exe in "$work"/root/usr/bin/*; do
-    readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
-  done
-  strings -a "$plugin" | grep -E '^lib[A-Za-z0-9_+-]+\.so(\.[0-9]+)+$' || true
-)
-grep -qx 'libcurl\.so\.[0-9]*' <<<"$sonames" || fail "no libcurl soname found in the plug-in"
+# Exactly these files; no program takes the real host's name on the PATH.
+plugin_files="./usr/lib/norvane-service/norvane-service
+./usr/share/doc/norvane-service/README.md
+./usr/share/doc/norvane-service/changelog.Debian.gz
+./usr/share/doc/norvane-service/changelog.gz
+./usr/share/doc/norvane-service/copyright
+./usr/share/doc/norvane-service/output-for-scripts.md
+./usr/share/doc/norvane-service/proxies-and-certificates.md
+./usr/share/doc/norvane-service/settings.md
+./usr/share/doc/norvane-service/sharing-the-host-file.md
+./usr/share/doc/norvane-service/standins.md
+./usr/share/lintian/overrides/norvane-service
+./usr/share/man/man1/norvane-service.1.gz"
+standins_files="./usr/bin/norvane-standins
+./usr/lib/norvane-service/skyrun
+./usr/lib/norvane-service/standin-cloud
+./usr/share/bash-completion/completions/norvane-standins
+./usr/share/doc/norvane-service-standins/changelog.Debian.gz
+./usr/share/doc/norvane-service-standins/copyright
+./usr/share/lintian/overrides/norvane-service-standins
+./usr/share/man/man1/norvane-standins.1.gz"
+files_of() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }' | sort; }
+[ "$(files_of "$plugin_deb")" = "$plugin_files" ] || fail "the plug-in's package holds:"$'\n'"$(files_of "$plugin_deb")"
+[ "$(files_of "$standins_deb")" = "$standins_files" ] ||
+  fail "the stand-ins' package holds:"$'\n'"$(files_of "$standins_deb")"
+
+# Every shared library a package's programs load, linked (NEEDED) or opened
+# by name at run time (a soname among the plug-in's strings, libcurl), comes
+# from a package that package's Depends names.
 abi=$(ldconfig -p | awk '$1 == "libc.so.6" && !seen++ { print $2 }')
 owner_of() {  # <library path>: the package that ships it (usrmerge: either path)
   local real p owner
@@ -76,74 +97,93 @@ owner_of() {  # <library path>: the package that ships it (usrmerge: either path
     fi
   done
 }
-while read -r soname; do
-  path=$(ldconfig -p | awk -v so="$soname" -v abi="$abi" '$1 == so && $2 == abi && !seen++ { print $NF }')
-  if [ -z "$path" ]; then
-    fail "$soname is not installed on this machine"
-    continue
-  fi
-  owner=$(owner_of "$path")
-  case "$declared" in
-    *" $owner "*) ;;
-    *) fail "$soname comes from ${owner:-no package}, which Depends ($depends) does not name" ;;
-  esac
-done < <(sort -u <<<"$sonames")
+check_depends() {  # <deb> <programs...>
+  local deb=$1 depends declared sonames soname path owner
+  shift
+  depends=$(dpkg-deb -f "$deb" Depends)
+  declared=" $(tr ',|' '\n' <<<"$depends" | sed 's/(.*)//; s/[[:space:]]//g' | tr '\n' ' ') "
+  sonames=$(
+    for exe in "$@"; do
+      readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
+      strings -a "$exe" | grep -E '^lib[A-Za-z0-9_+-]+\.so(\.[0-9]+)+$' || true
+    done | sort -u
+  )
+  while read -r soname; do
+    path=$(ldconfig -p | awk -v so="$soname" -v abi="$abi" '$1 == so && $2 == abi && !seen++ { print $NF }')
+    if [ -z "$path" ]; then
+      fail "$soname is not installed on this machine"
+      continue
+    fi
+    owner=$(owner_of "$path")
+    case "$declared" in
+      *" $owner "*) ;;
+      *) fail "$(basename "$deb"): $soname comes from ${owner:-no package}, which Depends ($depends) does not name" ;;
+    esac
+  done <<<"$sonames"
+}
+strings -a "$plugin" | grep -x 'libcurl\.so\.[0-9]*' >/dev/null || fail "no libcurl soname found in the plug-in"
+check_depends "$plugin_deb" "$plugin"
+check_depends "$standins_deb" "$work/root/usr/lib/norvane-service/skyrun" "$work/root/usr/lib/norvane-service/standin-cloud"
 
-# lintian: no errors; every warning left is explained in the README.
-if lintian_out=$(lintian --fail-on error --tag-display-limit 0 "$deb" </dev/null 2>&1); then
-  echo "$lintian_out"
+# lintian --pedantic: no error and no warning; every other tag it reports
+# (information, pedantic, an override) is named in the maintainers' page.
+if lintian_out=$(lintian --pedantic --display-info --fail-on error,warning --tag-display-limit 0 "${debs[@]}" </dev/null 2>&1); then
+  [ -z "$lintian_out" ] || echo "$lintian_out"
 else
   fail "lintian:"$'\n'"$lintian_out"
 fi
 while read -r tag; do
-  grep -q -- "\`$tag\`" README.md || fail "lintian warns $tag, which the README does not explain"
-done < <(sed -n 's/^W: [^:]*: \([a-z0-9-]*\).*/\1/p' <<<"$lintian_out" | sort -u)
+  grep -q -- "\`$tag\`" docs/maintainers.md || fail "lintian reports $tag, which docs/maintainers.md does not name"
+done < <(sed -n 's/^[IPXO]: [^:]*: \([a-z0-9-]*\).*/\1/p' <<<"$lintian_out" | sort -u)
 
-# Runs the programs of one prefix against a stand-in started from it.
+# The manual pages: the plug-in's names every command of the tree.
+man_text=$(zcat "$work/root/usr/share/man/man1/norvane-service.1.gz" | sed 's/\\-/-/g')
+while read -r command; do
+  grep -qF -- "$command" <<<"$man_text" || fail "norvane-service(1) does not name: $command"
+done < <(jq -r '.Commands[] | select(.Hidden | not) | select(.Name != "help") | .Usage' <<<"$metadata")
+for page in norvane-service norvane-standins; do
+  warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
+    "$work/root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null) || fail "man cannot render $page(1)"
+  [ -z "$warnings" ] || fail "$page(1): $warnings"
+done
+
+# Runs the stand-ins of one prefix in an empty environment: nothing points
+# them at each other but where they are installed.
 run_from() {  # <prefix> <what>
-  local bin="$1/bin" what="$2" home log url
-  home="$work/home-$(basename "$1")"
+  local prefix=$1 what=$2 home out
+  home="$work/home-$(basename "$prefix")"
   mkdir -p "$home"
-  log="$home/standin.log"
-  "$bin/standin-cloud" --port 0 >"$log" 2>&1 </dev/null &
-  standin_pid=$!
-  url=""
-  for _ in $(seq 1 200); do
-    url=$(sed -n 's/^listening on \(http:[^ ]*\).*/\1/p' "$log" | sed -n 1p)
-    [ -n "$url" ] && break
-    sleep 0.05
-  done
-  if [ -z "$url" ]; then
-    fail "$what: standin-cloud did not start: $(cat "$log")"
-    return
-  fi
-  # A clean environment: nothing points skyrun at a plug-in but its own place.
-  local env=(env -i PATH=/usr/bin:/bin HOME="$home" SKYRUN_CONFIG_HOME="$home/config" LANG=C.UTF-8
-    TARN_API_DROM_ENDPOINT="$url" TARN_PLUGIN_REPO_ENDPOINT="$url" TARN_PLUGIN_REPO_STAGE_ENDPOINT="$url"
-    IAM_ENDPOINT="$url")
-  local out
-  step() {  # <expected text> <skyrun words...>
+  local env=(env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 NV_STANDINS_STATE="$home/state")
+  step() {  # <expected text> <words...>
     local want="$1"
     shift
-    if ! out=$("${env[@]}" "$bin/skyrun" "$@" </dev/null 2>&1); then
-      fail "$what: skyrun $* failed:"$'\n'"$out"
+    if ! out=$("${env[@]}" "$prefix/bin/norvane-standins" "$@" </dev/null 2>&1); then
+      fail "$what: norvane-standins $* failed:"$'\n'"$out"
     elif ! grep -qF -- "$want" <<<"$out"; then
-      fail "$what: skyrun $* printed no \"$want\":"$'\n'"$out"
+      fail "$what: norvane-standins $* printed no \"$want\":"$'\n'"$out"
     fi
   }
-  step "" login --endpoint "$url"
+  step "norvane-service   $meta_version" plugin list
   step "skyrun nv help [command]" nv help
   step "OK" nv logging config create --cluster pkg --instance pkg-logging --logdna-ingestion-key pkg-key
   step "pkg-logging" nv logging config list --cluster pkg
-  kill "$standin_pid" 2>/dev/null || true
-  wait "$standin_pid" 2>/dev/null || true
-  standin_pid=""
+  step "The stand-in cloud listens on http://127.0.0.1:" status
+  # The update check asked the stand-in's listing, and kept what it read.
+  grep -q "/vexa/list/norvane-service" "$home/state/cloud.log" ||
+    fail "$what: the update check did not reach the stand-in:"$'\n'"$(cat "$home/state/cloud.log")"
+  grep -qE "\"latest-(prod|stage)-version\": \"$meta_version\"" "$home/state/host/plugins/norvane-service/config.json" ||
+    fail "$what: the plug-in's store holds no version read from the stand-in"
+  step "" stop
+  [ ! -e "$home/.skyrun" ] || fail "$what: the real host's ~/.skyrun was written"
 }
-run_from "$work/root/usr" "unpacked package"
+run_from "$work/root/usr" "unpacked packages"
 
-# cmake --install puts the same files under any prefix, and they run there too.
+# cmake --install puts the same programs under any prefix, and they run there too.
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-check_files "$work/prefix" "cmake --install" "$installed_files"
+for file in bin/norvane-standins lib/norvane-service/norvane-service lib/norvane-service/skyrun \
+  lib/norvane-service/standin-cloud share/man/man1/norvane-service.1.gz; do
+  [ -e "$work/prefix/$file" ] || fail "cmake --install made no $file"
+done
 run_from "$work/prefix" "cmake --install"
 
 if [ "$failures" -ne 0 ]; then
