@@ -1,6 +1,4 @@
 // The seven configuration operations: one service call each.
-#include <utf8proc.h>
-
 #include <initializer_list>
 #include <string_view>
 #include <utility>
@@ -8,6 +6,7 @@
 #include "plugin/flags/flags.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/resources/endpoint.h"
+#include "sdk/format/utf8.h"
 #include "sdk/rest/json_decode.h"
 #include "sdk/rest/url.h"
 #include "sdk/trace/sanitize.h"
@@ -24,24 +23,11 @@ RequestBody AsBody(const T& record) {
   return nlohmann::ordered_json(record);
 }
 
-bool IsUTF8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  auto left = static_cast<utf8proc_ssize_t>(text.size());
-  while (left > 0) {
-    utf8proc_int32_t point = 0;
-    utf8proc_ssize_t used = utf8proc_iterate(bytes, left, &point);
-    if (used <= 0) return false;
-    bytes += used;
-    left -= used;
-  }
-  return true;
-}
-
 // A JSON body carries text only. A value that is not UTF-8 is named by the
 // flag it came from, before the encoder would fail on it.
 sdk::Error CheckBodyText(std::initializer_list<std::pair<std::string_view, const std::string*>> fields) {
   for (const auto& [flag, value] : fields) {
-    if (!IsUTF8(*value)) {
+    if (!sdk::IsUTF8(*value)) {
       return sdk::Error::New(plugin::i18n::T("The value of flag '--{{.FlagName}}' is not valid UTF-8 text.",
                                              {{"FlagName", std::string(flag)}}));
     }

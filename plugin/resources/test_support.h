@@ -19,7 +19,7 @@
 #include "plugin/resources/endpoint.h"
 #include "protect/context.h"
 #include "protect/retrier.h"
-#include "sdk/authentication/base64.h"
+#include "sdk/format/base64.h"
 #include "sdk/authentication/token_refresh.h"
 #include "sdk/plugin/fake_context.h"
 #include "sdk/terminal/colors.h"
@@ -114,7 +114,7 @@ class ServiceClientTest : public ::testing::Test {
 };
 
 inline std::string Base64URL(const std::string& data) {
-  std::string text = sdk::authentication::Base64Encode(data);
+  std::string text = sdk::Base64Encode(data);
   while (!text.empty() && text.back() == '=') text.pop_back();
   for (char& c : text) {
     if (c == '+') c = '-';

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "plugin/resources/endpoint.h"
-#include "sdk/format/base64url.h"
+#include "sdk/format/base64.h"
 #include "sdk/rest/http.h"
 #include "sdk/rest/json_decode.h"
 #include "sdk/trace/sanitize.h"

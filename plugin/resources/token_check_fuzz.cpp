@@ -10,7 +10,7 @@
 
 #include "fuzz/support.h"
 #include "plugin/resources/token_check.h"
-#include "sdk/authentication/base64.h"
+#include "sdk/format/base64.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ namespace res = plugin::resources;
 
 // base64url without padding.
 std::string Segment(std::string_view data) {
-  std::string out = sdk::authentication::Base64Encode(data);
+  std::string out = sdk::Base64Encode(data);
   while (!out.empty() && out.back() == '=') out.pop_back();
   for (char& c : out) {
     if (c == '+') c = '-';

@@ -5,7 +5,7 @@
 
 #include "plugin/resources/endpoint.h"
 #include "plugin/resources/test_support.h"
-#include "sdk/authentication/base64.h"
+#include "sdk/format/base64.h"
 #include "sdk/rest/curl_client.h"
 #include "sdk/rest/test_server.h"
 
@@ -134,7 +134,7 @@ TEST_F(RefreshTest, ExpiredTokenIsRefreshedStoredAndSentAfterAPause) {
   auto tokenRequests = iam.Requests();
   ASSERT_EQ(tokenRequests.size(), 1u);
   EXPECT_EQ(tokenRequests[0].target, "/identity/token");
-  EXPECT_EQ(tokenRequests[0].Header("Authorization"), "Basic " + sdk::authentication::Base64Encode("sr:sr"));
+  EXPECT_EQ(tokenRequests[0].Header("Authorization"), "Basic " + sdk::Base64Encode("sr:sr"));
   EXPECT_EQ(tokenRequests[0].body,
             "grant_type=refresh_token&refresh_token=old-refresh&response_type=cloud_iam");
 

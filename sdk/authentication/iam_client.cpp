@@ -1,6 +1,6 @@
 #include "sdk/authentication/iam_client.h"
 
-#include "sdk/authentication/base64.h"
+#include "sdk/format/base64.h"
 #include "sdk/authentication/errors.h"
 #include "sdk/rest/json_decode.h"
 #include "sdk/rest/user_info.h"

@@ -3,11 +3,11 @@
 
 #include <cstdlib>
 
-#include "sdk/authentication/base64.h"
 #include "sdk/authentication/errors.h"
 #include "sdk/authentication/iam_client.h"
 #include "sdk/authentication/token_refresh.h"
 #include "sdk/authentication/uaa_client.h"
+#include "sdk/format/base64.h"
 #include "sdk/rest/curl_client.h"
 #include "sdk/rest/test_server.h"
 
@@ -23,12 +23,6 @@ rest::Client TestRestClient() {
   client.HTTPClient =
       std::make_shared<rest::CurlHTTPClient>(rest::TransportOptions::Uniform(std::chrono::seconds(5)));
   return client;
-}
-
-TEST(Base64, Encode) {
-  const std::pair<std::string, std::string> encode[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"sr:sr", "c3I6c3I="}, {"\xff\xfe", "//4="}};
-  for (const auto& [in, want] : encode) EXPECT_EQ(Base64Encode(in), want) << in;
 }
 
 TEST(TokenRequest, FormValues) {

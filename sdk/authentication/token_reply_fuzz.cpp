@@ -14,7 +14,7 @@
 #include "fuzz/support.h"
 #include "sdk/authentication/iam_client.h"
 #include "sdk/authentication/uaa_client.h"
-#include "sdk/format/base64url.h"
+#include "sdk/format/base64.h"
 
 namespace {
 

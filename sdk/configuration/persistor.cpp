@@ -2,17 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <thread>
 
 #include "sdk/configuration/file_io.h"
 #include "sdk/configuration/file_lock.h"
 #include "sdk/configuration/json_text.h"
 #include "sdk/configuration/paths.h"
-#include "sdk/i18n/i18n.h"
-#include "sdk/i18n/locale_from_environment.h"
-#include "sdk/i18n/tfunc.h"
-#include "sdk/terminal/printable.h"
 
 namespace sdk::configuration {
 namespace {
@@ -32,29 +27,6 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void NotifyOnStderr(const MovedAside& moved) {
-  const std::string text = MovedAsideNotice(moved);
-  std::fputs(text.c_str(), stderr);
-  std::fflush(stderr);
-}
-
-using Translate = std::function<std::string(std::string_view, const i18n::TemplateData&)>;
-
-std::string ProblemText(JSONProblem::Kind kind, const Translate& t) {
-  switch (kind) {
-    case JSONProblem::Kind::kInvalidUTF8:
-      return t("invalid UTF-8", {});
-    case JSONProblem::Kind::kTrailingText:
-      return t("more text after the JSON object", {});
-    case JSONProblem::Kind::kNotObject:
-      return t("not a JSON object", {});
-    case JSONProblem::Kind::kTooDeep:
-    case JSONProblem::Kind::kSyntax:
-      break;
-  }
-  return t("invalid JSON", {});
-}
-
 // How often an update looks again at content that does not parse, and how
 // often it starts over when the file keeps changing under it.
 constexpr std::chrono::milliseconds kForeignWritePoll{20};
@@ -62,36 +34,8 @@ constexpr int kUpdateAttempts = 20;
 
 }  // namespace
 
-std::string MovedAsideNotice(const MovedAside& moved) {
-  return i18n::T("Could not read {{.Path}} as a JSON object; kept it as {{.Aside}} and wrote a new one.",
-                 {{"Path", terminal::Printable(moved.path)}, {"Aside", terminal::Printable(moved.aside)}}) +
-         "\n";
-}
-
-std::string UnreadableFileNotice(const UnreadableFile& file, std::string_view locale) {
-  Translate t = [](std::string_view id, const i18n::TemplateData& data) { return i18n::T(id, data); };
-  if (!locale.empty()) t = i18n::Tfunc(locale);
-  return t("Cannot read {{.Path}}: {{.Problem}} at line {{.Line}}, column {{.Column}}. Going on without "
-           "its settings; the file is left as it is.",
-           {{"Path", terminal::Printable(file.path)},
-            {"Problem", ProblemText(file.kind, t)},
-            {"Line", std::to_string(file.line)},
-            {"Column", std::to_string(file.column)}}) +
-         "\n";
-}
-
-DiskPersistor::Warn WarnTo(const Environment& env, std::function<void(const std::string&)> sink) {
-  return [locale = i18n::LocaleFromEnvironment([&env](const char* name) { return env.Getenv(name); }),
-          sink = std::move(sink)](const UnreadableFile& file) {
-    const std::string text = UnreadableFileNotice(file, locale);
-    if (sink) return sink(text);
-    std::fputs(text.c_str(), stderr);
-    std::fflush(stderr);
-  };
-}
-
 DiskPersistor::DiskPersistor(std::string path, Notify notify, Warn warn)
-    : path_(std::move(path)), notify_(notify ? std::move(notify) : Notify(NotifyOnStderr)), warn_(std::move(warn)) {}
+    : path_(std::move(path)), notify_(std::move(notify)), warn_(std::move(warn)) {}
 
 bool DiskPersistor::Exists() { return FileExists(path_); }
 
@@ -127,7 +71,7 @@ Error DiskPersistor::Save(DataInterface& data) {
     Result<std::string> aside = MoveAside(path_);
     if (!aside.ok()) return aside.error();
     keepOld_ = false;
-    notify_(MovedAside{path_, aside.value()});
+    if (notify_) notify_(MovedAside{path_, aside.value()});
   }
   return Write(data);
 }

@@ -66,9 +66,6 @@ struct MovedAside {
   std::string aside;
 };
 
-// The translated notice about a file set aside, a line of its own.
-std::string MovedAsideNotice(const MovedAside& moved);
-
 // A file whose content is not a JSON object: where, and what is wrong at
 // which line and column (1-based).
 struct UnreadableFile {
@@ -78,10 +75,6 @@ struct UnreadableFile {
   int column = 1;
 };
 
-// The warning about such a file, a line of its own, in the language of
-// locale ("de_DE"); the current one when empty.
-std::string UnreadableFileNotice(const UnreadableFile& file, std::string_view locale = {});
-
 // How long an update waits for content that does not parse to become JSON:
 // another program may be writing the file in place.
 inline constexpr std::chrono::milliseconds kForeignWriteWait{2000};
@@ -89,8 +82,7 @@ inline constexpr std::chrono::milliseconds kForeignWriteWait{2000};
 // One file on disk. A file that exists but whose content data does not take
 // (not a JSON object) is left alone by Load (which tells warn, when set) and
 // by Update, and moved aside ("<name>.corrupt-<UTC time>") by the first
-// Save, which tells notify; by default the notice goes to standard error at
-// once.
+// Save, which tells notify, when set. Wording and printing are the caller's.
 class DiskPersistor final : public Persistor {
  public:
   using Notify = std::function<void(const MovedAside&)>;
@@ -126,10 +118,5 @@ class DiskPersistor final : public Persistor {
   bool keepOld_ = false;  // the file on disk holds something we could not take in
   std::optional<std::string> known_;  // the file's bytes as last read or written here
 };
-
-// The warning in the language of the system's locale (LC_ALL, LC_MESSAGES,
-// LANG): the locale the file would choose is in that file. To sink, or at
-// once to standard error when there is none.
-DiskPersistor::Warn WarnTo(const Environment& env, std::function<void(const std::string&)> sink = nullptr);
 
 }  // namespace sdk::configuration

@@ -406,10 +406,10 @@ std::shared_ptr<ReadWriter> NewCoreConfigFromPersistor(std::unique_ptr<Persistor
                                       std::move(onError));
 }
 
-std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler onError, const Environment& env, DiskPersistor::Warn warn) {
-  if (!warn) warn = WarnTo(env);
-  return NewCoreConfigFromPersistor(std::make_unique<DiskPersistor>(CFConfigFilePath(env)),
-                                    std::make_unique<DiskPersistor>(ConfigFilePath(env), nullptr, std::move(warn)),
+std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler onError, const Environment& env,
+                                          const DiskPersistor::Notify& notify, DiskPersistor::Warn warn) {
+  return NewCoreConfigFromPersistor(std::make_unique<DiskPersistor>(CFConfigFilePath(env), notify),
+                                    std::make_unique<DiskPersistor>(ConfigFilePath(env), notify, std::move(warn)),
                                     std::move(onError));
 }
 

@@ -177,9 +177,10 @@ struct CFDefaults {
 };
 
 // Resolves both file paths now; reads nothing until a value is needed.
-// A host file that is not a JSON object is told to warn (WarnTo(env) when
-// none).
+// A file set aside is told to notify; a host file that is not a JSON object,
+// to warn.
 std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler onError, const Environment& env = ProcessEnvironment(),
+                                          const DiskPersistor::Notify& notify = nullptr,
                                           DiskPersistor::Warn warn = nullptr);
 std::shared_ptr<ReadWriter> NewCoreConfigFromPersistor(std::unique_ptr<Persistor> cfPersistor,
                                                        std::unique_ptr<Persistor> hostPersistor,

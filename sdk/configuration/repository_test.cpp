@@ -162,10 +162,20 @@ std::vector<std::string> HostFieldOrder() {
           "UpdateRetryCheckInterval", "UpdateNotificationInterval"};
 }
 
+// What the storage layer reports of a host file it cannot take in, as text.
+std::string Described(const UnreadableFile& file) {
+  const char* problem = "invalid JSON";
+  if (file.kind == JSONProblem::Kind::kInvalidUTF8) problem = "invalid UTF-8";
+  if (file.kind == JSONProblem::Kind::kTrailingText) problem = "more text after the JSON object";
+  if (file.kind == JSONProblem::Kind::kNotObject) problem = "not a JSON object";
+  return file.path + ": " + problem + " at line " + std::to_string(file.line) + ", column " +
+         std::to_string(file.column);
+}
+
 class RepositoryTest : public ::testing::Test {
  protected:
   std::shared_ptr<ReadWriter> Open(CFDefaults defaults = {}) {
-    auto warn = [this](const MovedAside& m) { warnings.push_back(MovedAsideNotice(m)); };
+    auto warn = [this](const MovedAside& m) { warnings.push_back(m.path + " kept as " + m.aside); };
     return NewCoreConfigFromPersistor(std::make_unique<DiskPersistor>(cfPath, warn),
                                       std::make_unique<DiskPersistor>(hostPath, warn),
                                       [this](const Error& e) { errors.push_back(e.Message()); }, defaults);
@@ -675,7 +685,7 @@ class HostFileTest : public RepositoryTest {
       WriteFile(hostPath, c.content);
       std::vector<std::string> unreadable;
       auto host = std::make_unique<DiskPersistor>(
-          hostPath, nullptr, [&](const UnreadableFile& f) { unreadable.push_back(UnreadableFileNotice(f)); });
+          hostPath, nullptr, [&](const UnreadableFile& f) { unreadable.push_back(Described(f)); });
       host->SetForeignWriteWait(std::chrono::milliseconds(50));
       auto repo = NewCoreConfigFromPersistor(std::make_unique<DiskPersistor>(cfPath), std::move(host),
                                              [this](const Error& e) { errors.push_back(e.Message()); });
@@ -687,8 +697,7 @@ class HostFileTest : public RepositoryTest {
       if (c.problem.empty()) {
         EXPECT_TRUE(unreadable.empty()) << c.name;
       } else {
-        EXPECT_THAT(unreadable, ElementsAre("Cannot read " + hostPath + ": " + c.problem +
-                                            ". Going on without its settings; the file is left as it is.\n"))
+        EXPECT_THAT(unreadable, ElementsAre(hostPath + ": " + c.problem))
             << c.name;
       }
 

@@ -4,7 +4,7 @@
 
 #include "sdk/configuration/field_reader.h"
 #include "sdk/configuration/json_text.h"
-#include "sdk/format/base64url.h"
+#include "sdk/format/base64.h"
 
 namespace sdk::configuration {
 namespace {

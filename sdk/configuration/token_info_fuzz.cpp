@@ -11,7 +11,7 @@
 
 #include "fuzz/support.h"
 #include "sdk/configuration/token_info.h"
-#include "sdk/format/base64url.h"
+#include "sdk/format/base64.h"
 
 namespace {
 

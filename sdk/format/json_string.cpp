@@ -1,5 +1,7 @@
 #include "sdk/format/json_string.h"
 
+#include "sdk/format/utf8.h"
+
 namespace sdk {
 namespace {
 
@@ -39,24 +41,6 @@ void AppendAscii(std::string& out, unsigned char c) {
   out += static_cast<char>(c);
 }
 
-// The length of the well-formed UTF-8 sequence text starts with, 0 if none.
-// 0xF5..0xFF never start one (they would go beyond U+10FFFF).
-std::size_t ValidSequence(std::string_view text) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char c = byte(0);
-  const std::size_t n = c >= 0xF5 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-  if (n == 0 || text.size() < n) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((byte(k) & 0xC0) != 0x80) return 0;
-  }
-  // Overlong forms, surrogates and code points past U+10FFFF.
-  if ((c == 0xE0 && byte(1) < 0xA0) || (c == 0xED && byte(1) > 0x9F) || (c == 0xF0 && byte(1) < 0x90) ||
-      (c == 0xF4 && byte(1) > 0x8F)) {
-    return 0;
-  }
-  return n;
-}
-
 }  // namespace
 
 void AppendJSONString(std::string& out, std::string_view text, JSONEscape mode) {
@@ -78,7 +62,7 @@ void AppendJSONString(std::string& out, std::string_view text, JSONEscape mode) 
       ++i;
       continue;
     }
-    const std::size_t n = ValidSequence(text.substr(i));
+    const std::size_t n = UTF8SequenceLength(text.substr(i));
     if (n == 0) {
       out += "\\ufffd";
       ++i;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "sdk/terminal/colors.h"
+
 namespace sdk::plugin {
 
 struct Env {
@@ -15,7 +17,7 @@ struct Env {
 };
 
 inline constexpr Env EnvTrace{"SKYRUN_TRACE", "ZEPHRA_TRACE"};
-inline constexpr Env EnvColor{"SKYRUN_COLOR", "ZEPHRA_COLOR"};
+inline constexpr Env EnvColor{terminal::kColorVariable, terminal::kOlderColorVariable};
 inline constexpr Env EnvHome{"SKYRUN_HOME", "ZEPHRA_HOME"};
 inline constexpr Env EnvConfigHome{"SKYRUN_CONFIG_HOME", nullptr};
 inline constexpr Env EnvCLIName{"SKYRUN_CLI", "ZEPHRA_CLI"};

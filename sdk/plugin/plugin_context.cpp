@@ -5,6 +5,7 @@
 
 #include "sdk/configuration/paths.h"
 #include "sdk/plugin/cf_context.h"
+#include "sdk/plugin/config_notices.h"
 #include "sdk/plugin/context_factory.h"
 #include "sdk/plugin/env.h"
 #include "sdk/plugin/plugin_store.h"
@@ -76,7 +77,7 @@ class HostContext final : public PluginContext {
         // its own: a file set aside there is told about after it.
         store_(configuration::JoinPath(pluginPath, "config.json"),
                [this](const configuration::MovedAside& moved) {
-                 board_->Add(configuration::MovedAsideNotice(moved));
+                 board_->Add(MovedAsideNotice(moved));
                }),
         pluginPath_(std::move(pluginPath)),
         env_(env),
@@ -163,8 +164,8 @@ std::shared_ptr<PluginContext> InitPluginContext(const std::string& pluginName) 
   auto board = std::make_shared<NoticeBoard>();
   const Environment& env = configuration::ProcessEnvironment();
   auto readWriter = configuration::NewCoreConfig(
-      [](const Error& err) { Fatal("configuration error: " + err.Message()); }, env,
-      configuration::WarnTo(env, [board](const std::string& notice) { board->Add(notice); }));
+      [](const Error& err) { Fatal("configuration error: " + err.Message()); }, env, MovedAsideOnStderr,
+      WarnTo(env, [board](const std::string& notice) { board->Add(notice); }));
   return CreatePluginContext(configuration::PluginDir(pluginName), std::move(readWriter), env, {}, board);
 }
 

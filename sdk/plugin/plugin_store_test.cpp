@@ -10,6 +10,7 @@
 #include "sdk/configuration/file_io.h"
 #include "sdk/configuration/persistor.h"
 #include "sdk/configuration/test_support.h"
+#include "sdk/plugin/config_notices.h"
 #include "sdk/plugin/plugin_config_rules.h"
 
 namespace sdk::plugin {
@@ -32,7 +33,7 @@ class PluginStoreTest : public ::testing::Test {
   }
   std::unique_ptr<PluginStore> Open() {
     return std::make_unique<PluginStore>(std::make_unique<configuration::DiskPersistor>(
-        path, [this](const configuration::MovedAside& m) { warnings.push_back(configuration::MovedAsideNotice(m)); }));
+        path, [this](const configuration::MovedAside& m) { warnings.push_back(MovedAsideNotice(m)); }));
   }
   static std::string ExpectedTypeOf(const Error& err) {
     const auto* e = err.As<PluginConfigInvalidTypeError>();

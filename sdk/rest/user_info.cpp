@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "sdk/trace/sanitize.h"
+
 namespace sdk::rest {
 namespace {
 
@@ -41,7 +43,7 @@ std::string HideUserInfo(std::string_view text, const std::vector<std::string>& 
     Span span = UserInfoOf(url);
     if (span.end == span.begin) continue;
     std::string_view info = std::string_view(url).substr(span.begin, span.end - span.begin);
-    ReplaceAll(out, url, url.substr(0, span.begin) + std::string(kHiddenUserInfo) + url.substr(span.end));
+    ReplaceAll(out, url, url.substr(0, span.begin) + std::string(trace::kPrivateDataPlaceholder) + url.substr(span.end));
     // A message may quote the password alone, or the URL as libcurl took it
     // apart at an unencoded character. Pieces shorter than four would mask
     // common words instead.
@@ -54,8 +56,8 @@ std::string HideUserInfo(std::string_view text, const std::vector<std::string>& 
     }
     std::sort(pieces.begin(), pieces.end(), [](auto a, auto b) { return a.size() > b.size(); });
     for (std::string_view piece : pieces) {
-      if ((piece.size() < 4 && piece != info) || kHiddenUserInfo.find(piece) != std::string_view::npos) continue;
-      ReplaceAll(out, piece, kHiddenUserInfo);
+      if ((piece.size() < 4 && piece != info) || trace::kPrivateDataPlaceholder.find(piece) != std::string_view::npos) continue;
+      ReplaceAll(out, piece, trace::kPrivateDataPlaceholder);
     }
   }
   // Any other URL: the authority runs to the first '/', '?', '#', quote or
@@ -66,8 +68,8 @@ std::string HideUserInfo(std::string_view text, const std::vector<std::string>& 
     while (end < out.size() && !EndsAuthority(out[end])) ++end;
     std::size_t at = out.rfind('@', end - 1);
     if (at == std::string::npos || at < begin || at >= end) continue;
-    if (std::string_view(out).substr(begin, at - begin) == kHiddenUserInfo) continue;
-    out.replace(begin, at - begin, kHiddenUserInfo);
+    if (std::string_view(out).substr(begin, at - begin) == trace::kPrivateDataPlaceholder) continue;
+    out.replace(begin, at - begin, trace::kPrivateDataPlaceholder);
   }
   return out;
 }

@@ -9,11 +9,9 @@
 
 namespace sdk::rest {
 
-inline constexpr std::string_view kHiddenUserInfo = "[PRIVATE DATA HIDDEN]";
-
-// The text with the "user:password" part of every URL replaced by
-// kHiddenUserInfo. A URL the text holds as one of knownURLs is masked however
-// its password is spelt (an unencoded '#', '/', '@', '?' or space included);
+// The text with the "user:password" part of every URL replaced by the
+// trace's placeholder. A URL the text holds as one of knownURLs is masked
+// however its password is spelt (an unencoded '#', '/', '@', '?' or space included);
 // any other URL is masked up to the first '@' of its authority.
 std::string HideUserInfo(std::string_view text, const std::vector<std::string>& knownURLs = {});
 

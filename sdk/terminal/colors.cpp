@@ -42,8 +42,8 @@ bool ColorsEnabledFrom(const ColorInputs& inputs) {
 }
 
 std::string ColorSettingFromEnvironment() {
-  std::string_view setting = Env("SKYRUN_COLOR");
-  return std::string(setting.empty() ? Env("ZEPHRA_COLOR") : setting);
+  std::string_view setting = Env(kColorVariable);
+  return std::string(setting.empty() ? Env(kOlderColorVariable) : setting);
 }
 
 bool ColorsEnabled(std::string_view setting) {

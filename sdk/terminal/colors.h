@@ -6,10 +6,13 @@
 
 namespace sdk::terminal {
 
+// The environment's colour setting, under its current and its older name.
+inline constexpr const char* kColorVariable = "SKYRUN_COLOR";
+inline constexpr const char* kOlderColorVariable = "ZEPHRA_COLOR";
+
 // What the colour decision looks at.
 struct ColorInputs {
-  // The colour setting: SKYRUN_COLOR, else ZEPHRA_COLOR, else the host
-  // file's; "true" or "false" decide alone.
+  // The colour setting: the environment's, else the host file's; "true" or "false" decide alone.
   std::string_view setting;
   // NO_COLOR: any non-empty value turns colour off when no setting decides.
   std::string_view noColor;
@@ -20,7 +23,7 @@ struct ColorInputs {
 };
 bool ColorsEnabledFrom(const ColorInputs& inputs);
 
-// The setting of the environment: SKYRUN_COLOR, then ZEPHRA_COLOR.
+// The setting of the environment: kColorVariable, then kOlderColorVariable.
 std::string ColorSettingFromEnvironment();
 // The decision for this process with the given setting, read with the
 // environment's NO_COLOR and TERM and whether standard output is a console.

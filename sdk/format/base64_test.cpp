@@ -1,9 +1,15 @@
-#include "sdk/format/base64url.h"
+#include "sdk/format/base64.h"
 
 #include <gtest/gtest.h>
 
 namespace sdk {
 namespace {
+
+TEST(Base64, Encode) {
+  const std::pair<std::string, std::string> encode[] = {
+      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"sr:sr", "c3I6c3I="}, {"\xff\xfe", "//4="}};
+  for (const auto& [in, want] : encode) EXPECT_EQ(Base64Encode(in), want) << in;
+}
 
 // The token check and the claim getters read the same segments with this
 // one decoder: a token one of them accepts, the other accepts too.

@@ -1,9 +1,11 @@
-#include "sdk/format/base64url.h"
+#include "sdk/format/base64.h"
 
 #include <cstdint>
 
 namespace sdk {
 namespace {
+
+constexpr char kStandard[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int URLValue(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -15,6 +17,30 @@ int URLValue(char c) {
 }
 
 }  // namespace
+
+std::string Base64Encode(std::string_view data) {
+  std::string out;
+  out.reserve((data.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < data.size(); i += 3) {
+    unsigned v = static_cast<unsigned char>(data[i]) << 16 | static_cast<unsigned char>(data[i + 1]) << 8 |
+                 static_cast<unsigned char>(data[i + 2]);
+    out += kStandard[v >> 18 & 63];
+    out += kStandard[v >> 12 & 63];
+    out += kStandard[v >> 6 & 63];
+    out += kStandard[v & 63];
+  }
+  std::size_t rest = data.size() - i;
+  if (rest > 0) {
+    unsigned v = static_cast<unsigned char>(data[i]) << 16;
+    if (rest == 2) v |= static_cast<unsigned char>(data[i + 1]) << 8;
+    out += kStandard[v >> 18 & 63];
+    out += kStandard[v >> 12 & 63];
+    out += rest == 2 ? kStandard[v >> 6 & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
 
 std::optional<std::string> DecodeBase64URL(std::string_view text) {
   if (text.size() % 4 == 1) return std::nullopt;

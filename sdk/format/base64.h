@@ -1,5 +1,6 @@
-// base64url (RFC 4648, URL-safe alphabet) as the segments of a JSON Web
-// Token use it.
+// Base64 (RFC 4648): the standard alphabet with padding for Basic
+// authorisation, and unpadded base64url as the segments of a JSON Web Token
+// use it.
 #pragma once
 
 #include <optional>
@@ -7,6 +8,9 @@
 #include <string_view>
 
 namespace sdk {
+
+// Standard alphabet with padding.
+std::string Base64Encode(std::string_view data);
 
 // Unpadded base64url. None on a character outside the URL-safe alphabet
 // (padding, line breaks and blanks included) and on a length that no
