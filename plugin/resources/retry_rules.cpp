@@ -7,6 +7,8 @@
 
 namespace plugin::resources {
 
+bool IsRead(const sdk::rest::Request& request) { return request.method().empty() || request.method() == "GET"; }
+
 bool IsRetriedStatus(int status) {
   static constexpr int kStatuses[] = {500, 408, 429, 502, 503, 504};
   return std::find(std::begin(kStatuses), std::end(kStatuses), status) != std::end(kStatuses);

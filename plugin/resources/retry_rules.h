@@ -11,6 +11,9 @@
 
 namespace plugin::resources {
 
+// Whether a request reads: a GET, or one without a method (sent as a GET).
+bool IsRead(const sdk::rest::Request& request);
+
 // The statuses that say a server may answer differently in a moment.
 bool IsRetriedStatus(int status);
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "plugin/resources/retry_rules.h"
+
 namespace plugin::resources {
 
 sdk::Error UnexpectedResponse(const sdk::rest::UndecodableBodyError& err) {
@@ -17,6 +19,13 @@ sdk::Error UnexpectedResponse(const sdk::rest::UndecodableBodyError& err) {
   std::string shown(line.substr(0, kShown));
   if (more) shown += "...";
   return sdk::Errorf("Unexpected response from server. Status code: %d; body: %q", err.StatusCode(), shown);
+}
+
+sdk::Error NotJSONReadError(const sdk::rest::Request& request, const sdk::rest::Reply& reply) {
+  if (!reply.response || reply.response->StatusCode < 200 || reply.response->StatusCode > 299) return {};
+  if (!IsRead(request)) return {};
+  const auto* undecodable = reply.error.As<sdk::rest::UndecodableBodyError>();
+  return undecodable ? UnexpectedResponse(*undecodable) : sdk::Error{};
 }
 
 }  // namespace plugin::resources

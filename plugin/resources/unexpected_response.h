@@ -13,4 +13,9 @@ namespace plugin::resources {
 // reaches the terminal raw.
 sdk::Error UnexpectedResponse(const sdk::rest::UndecodableBodyError& err);
 
+// The rule: a read whose 2xx reply arrived whole but does not decode as JSON
+// fails with the error above. None for every other request and outcome (a
+// change's body is not used).
+sdk::Error NotJSONReadError(const sdk::rest::Request& request, const sdk::rest::Reply& reply);
+
 }  // namespace plugin::resources
