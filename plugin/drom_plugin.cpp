@@ -81,7 +81,7 @@ sdk::plugin::PluginMetadata DromPlugin::Metadata(bool withCommands) {
                       static_cast<int>(semver->Patch)};
   metadata.MinCliVersion = kMinCliVersion;
   if (withCommands) {
-    auto [namespaces, commands] = commands::GetPluginCommandDefinition(commands::CLICommands());
+    auto [namespaces, commands] = commands::GetPluginCommandDefinition(commands::CommandTree());
     metadata.Namespaces = std::move(namespaces);
     metadata.Commands = std::move(commands);
   }
@@ -157,7 +157,7 @@ void DromPlugin::RunCommandLine(std::shared_ptr<sdk::plugin::PluginContext> cont
   app.OnUsageError = [](cli::Context& c, const sdk::Error& error) {
     return commands::IncorrectUsageError(c, error.Message());
   };
-  app.Commands = commands::CLICommands(context.get(), commands::CLICommands());
+  app.Commands = commands::PreparedCommands(context.get(), commands::CommandTree());
   // Help the user asked for is the command's output.
   app.Writer = &Out();
   app.ErrWriter = &Err();

@@ -1,29 +1,33 @@
 #include "plugin/commands/action_support.h"
 
+#include "plugin/commands/confirm.h"
 #include "plugin/commands/utils.h"
 #include "plugin/flags/flags.h"
 #include "plugin/i18n/i18n.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/terminal/printable.h"
+#include "sdk/trace/trace.h"
 
 namespace plugin::commands {
 
-ActionContext StartAction(cli::Context& context) {
+sdk::Result<Opening> OpenAction(cli::Context& context, const Service& service, const char* traceEntry,
+                                InstanceFlag instance) {
+  sdk::trace::Logger().Printf(traceEntry);
   sdk::terminal::UI* ui = GetUI(context);
   if (ui == nullptr) sdk::Fatal("the terminal is missing from the application's metadata");
-  return ActionContext{*ui, ServiceType(context.Command())};
+  auto cluster = GetRequiredFlagString(context, "cluster", flags::Texts().ClusterDescription);
+  if (!cluster.ok()) return cluster.error();
+  Opening opening{*ui, service, std::move(cluster).value(), ""};
+  if (instance == InstanceFlag::kRequired) {
+    auto name = GetRequiredFlagString(context, "instance", flags::Texts().InstanceDescription);
+    if (!name.ok()) return name.error();
+    opening.instance = std::move(name).value();
+  }
+  return opening;
 }
 
-sdk::Result<std::string> RequiredCluster(cli::Context& context) {
-  return GetRequiredFlagString(context, "cluster", flags::Texts().ClusterDescription);
-}
-
-sdk::Result<std::string> RequiredInstance(cli::Context& context) {
-  return GetRequiredFlagString(context, "instance", flags::Texts().InstanceDescription);
-}
-
-std::string KeyFlagValue(cli::Context& context, const std::string& serviceType) {
-  return context.String(flags::KeyFlagName(serviceType));
+std::string KeyFlagValue(cli::Context& context, const Service& service) {
+  return context.String((flags::Flags().*service.keyFlag)->Name);
 }
 
 std::string Question(const std::string& id, const std::string& cluster, const std::string& instance,
@@ -35,6 +39,11 @@ std::string Question(const std::string& id, const std::string& cluster, const st
                                   {"Instance", EntityNameColor(Printable(instance))}};
   if (!newInstance.empty()) data["NewInstance"] = EntityNameColor(Printable(newInstance));
   return plugin::i18n::T(id, data);
+}
+
+sdk::Error ConfirmUnlessForced(cli::Context& context, const std::string& question) {
+  if (context.Bool("force")) return {};
+  return ConfirmOperation(context, question);
 }
 
 resources::NorvaneEndpoint Endpoint(cli::Context& context) {

@@ -1,19 +1,22 @@
-// The actions of the leaf commands; each runs under both groups and takes
-// its service type from its command's category (ServiceType in utils.h).
+// The actions of the leaf commands; each runs under both groups with the
+// service of its group.
 #pragma once
 
 #include "cli/context.h"
+#include "plugin/flags/service.h"
 #include "sdk/errors/error.h"
 
 namespace plugin::commands::actions {
 
-sdk::Error Create(cli::Context& context);
-sdk::Error Show(cli::Context& context);
-sdk::Error List(cli::Context& context);
-sdk::Error Delete(cli::Context& context);
-sdk::Error Replace(cli::Context& context);
-sdk::Error EnablePrivateEndpoint(cli::Context& context);
-sdk::Error EnablePublicEndpoint(cli::Context& context);
-sdk::Error Discover(cli::Context& context);
+using Action = sdk::Error (*)(cli::Context& context, const flags::Service& service);
+
+sdk::Error Create(cli::Context& context, const flags::Service& service);
+sdk::Error Show(cli::Context& context, const flags::Service& service);
+sdk::Error List(cli::Context& context, const flags::Service& service);
+sdk::Error Delete(cli::Context& context, const flags::Service& service);
+sdk::Error Replace(cli::Context& context, const flags::Service& service);
+sdk::Error EnablePrivateEndpoint(cli::Context& context, const flags::Service& service);
+sdk::Error EnablePublicEndpoint(cli::Context& context, const flags::Service& service);
+sdk::Error Discover(cli::Context& context, const flags::Service& service);
 
 }  // namespace plugin::commands::actions

@@ -23,7 +23,7 @@ class HelpTest : public ::testing::Test {
     app_.Name = "skyrun nv";
     app_.Description = flags::Texts().AppDescription;
     app_.EnableBashCompletion = true;
-    app_.Commands = CLICommands(nullptr, CLICommands());
+    app_.Commands = PreparedCommands(nullptr, CommandTree());
     app_.Writer = &out_;
     app_.ErrWriter = &err_;
     app_.CommandNotFound = [this](cli::Context& c, const std::string& word) {

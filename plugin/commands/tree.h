@@ -1,35 +1,22 @@
-// The command tree below "nv": the groups logging and monitoring, their
-// sub-groups and leaves. Every leaf is registered under both groups; the
-// category it gets selects its LogDNA or Sysdig texts and flags.
+// The command tree below "nv": one group per service (logging, monitoring),
+// each with the same sub-groups and leaves, worded and flagged by its service.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "cli/command.h"
+#include "plugin/flags/service.h"
 
 namespace plugin::commands {
 
+using flags::Service;
+
 // [logging, monitoring] with the hidden help command added to every list.
 // Built afresh from the shared texts and flags current at the call.
-std::vector<cli::Command> CLICommands();
+std::vector<cli::Command> CommandTree();
 
-cli::Command RegisterLoggingCommand();
-cli::Command RegisterMonitoringCommand();
-cli::Command RegisterConfigSubcommand(const std::string& category);
-cli::Command RegisterAgentSubcommand(const std::string& category);
-cli::Command RegisterEnableSubcommand(const std::string& category);
-cli::Command RegisterCreateCommand(const std::string& category);
-cli::Command RegisterShowCommand(const std::string& category);
-cli::Command RegisterListCommand(const std::string& category);
-cli::Command RegisterDeleteCommand(const std::string& category);
-cli::Command RegisterReplaceCommand(const std::string& category);
-cli::Command RegisterPrivateEndpointCommand(const std::string& category);
-cli::Command RegisterPublicEndpointCommand(const std::string& category);
-cli::Command RegisterDiscoverCommand(const std::string& category);
-
-// True when the category is the current "Monitoring Commands" text.
-bool IsMonitoringCategory(const std::string& category);
+// The group of one service.
+cli::Command ServiceGroup(const Service& service);
 
 // Order of the top-level list: "help" last, the rest by name.
 bool NameSorter(const cli::Command& a, const cli::Command& b);

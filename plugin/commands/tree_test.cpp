@@ -65,7 +65,7 @@ class TreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     flags::Reload();
-    tree_ = CLICommands();
+    tree_ = CommandTree();
   }
   std::vector<cli::Command> tree_;
 };

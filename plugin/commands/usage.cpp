@@ -58,7 +58,7 @@ std::optional<std::vector<std::string>> AliasesOrNull(const std::vector<std::str
 
 }  // namespace
 
-std::vector<cli::Command> CLICommands(sdk::plugin::PluginContext* context,
+std::vector<cli::Command> PreparedCommands(sdk::plugin::PluginContext* context,
                                       std::vector<cli::Command> commands) {
   if (context != nullptr) AnnotateTree(commands);
   DecorateCommands(commands, {}, UsageDecorator);
@@ -174,7 +174,7 @@ std::string RemoveStagePrefix(cli::Command& command) {
 }
 
 CommandDefinition GetPluginCommandDefinition(std::vector<cli::Command> commands) {
-  std::vector<cli::Command> prepared = CLICommands(nullptr, std::move(commands));
+  std::vector<cli::Command> prepared = PreparedCommands(nullptr, std::move(commands));
   CommandDefinition definition = GetPluginCommandDefinition("", prepared);
   sdk::plugin::Namespace root;
   root.Name = "nv";

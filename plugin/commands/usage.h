@@ -16,7 +16,7 @@ namespace plugin::commands {
 
 // The prepared top-level list. With a context (a command run) descriptions
 // get their stage labels; without one (metadata) they do not.
-std::vector<cli::Command> CLICommands(sdk::plugin::PluginContext* context,
+std::vector<cli::Command> PreparedCommands(sdk::plugin::PluginContext* context,
                                       std::vector<cli::Command> commands);
 
 using Decorator = std::function<void(cli::Command&, const std::vector<std::string>& path)>;

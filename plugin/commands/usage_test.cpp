@@ -165,7 +165,7 @@ TEST(StagePrefix, LabelsAndCategories) {
   sdk::terminal::SetColorsOn(false);
 }
 
-TEST(CLICommands, StageLabelsOnlyWithAContextAndTopLevelOrder) {
+TEST(PreparedCommands, StageLabelsOnlyWithAContextAndTopLevelOrder) {
   cli::Command leaf;
   leaf.Name = "leaf";
   leaf.Category = "::beta::Cat";
@@ -180,7 +180,7 @@ TEST(CLICommands, StageLabelsOnlyWithAContextAndTopLevelOrder) {
   cli::Command alpha;
   alpha.Name = "alpha";
 
-  auto bare = CLICommands(nullptr, {help, group, alpha});
+  auto bare = PreparedCommands(nullptr, {help, group, alpha});
   ASSERT_EQ(bare.size(), 3u);
   EXPECT_EQ(bare[0].Name, "alpha");
   EXPECT_EQ(bare[1].Name, "zgroup");
@@ -191,7 +191,7 @@ TEST(CLICommands, StageLabelsOnlyWithAContextAndTopLevelOrder) {
 
   sdk::terminal::SetColorsOn(false);
   sdk::plugin::FakePluginContext context;
-  auto labelled = CLICommands(&context, {group});
+  auto labelled = PreparedCommands(&context, {group});
   EXPECT_EQ(labelled[0].Description, "[Beta] Group.");
   EXPECT_EQ(labelled[0].Category, "Cat");
   EXPECT_EQ(labelled[0].Subcommands[0].Description, "[Beta] Leaf.");
@@ -204,7 +204,7 @@ class PreparedTreeTest : public ::testing::Test {
 
 TEST_F(PreparedTreeTest, UsageLinesOfEveryLeaf) {
   std::map<std::string, std::string> usages;
-  auto prepared = CLICommands(nullptr, CLICommands());
+  auto prepared = PreparedCommands(nullptr, CommandTree());
   DecorateCommands(prepared, {}, [&usages](cli::Command& command, const std::vector<std::string>& path) {
     std::string key;
     for (const auto& p : path) key += p + " ";
@@ -248,7 +248,7 @@ TEST_F(PreparedTreeTest, UsageLinesOfEveryLeaf) {
 }
 
 TEST_F(PreparedTreeTest, HostCommandDefinition) {
-  auto [namespaces, commands] = GetPluginCommandDefinition(CLICommands());
+  auto [namespaces, commands] = GetPluginCommandDefinition(CommandTree());
   std::vector<std::string> names;
   for (const auto& ns : namespaces) names.push_back(ns.Name);
   EXPECT_THAT(names, ElementsAre("nv logging config enable", "nv logging config", "nv logging agent",

@@ -56,8 +56,4 @@ sdk::plugin::PluginContext* GetPluginContext(const cli::Context& context) {
   return pluginContext ? pluginContext->get() : nullptr;
 }
 
-std::string ServiceType(const cli::Command& command) {
-  return command.Category == T("Monitoring Commands") ? "monitoring" : "logging";
-}
-
 }  // namespace plugin::commands

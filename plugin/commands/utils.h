@@ -53,8 +53,4 @@ std::string GetDisplayParameter(std::string_view value);
 sdk::terminal::UI* GetUI(const cli::Context& context);
 sdk::plugin::PluginContext* GetPluginContext(const cli::Context& context);
 
-// "monitoring" when the category is the current "Monitoring Commands" text,
-// "logging" otherwise.
-std::string ServiceType(const cli::Command& command);
-
 }  // namespace plugin::commands

@@ -22,7 +22,7 @@ class UtilsTest : public ::testing::Test {
     flags::Reload();
     RegisterCommand();
     app_.Name = "skyrun nv";
-    app_.Commands = CLICommands(nullptr, CLICommands());
+    app_.Commands = PreparedCommands(nullptr, CommandTree());
     app_.Writer = &out_;
     cli::Command& list = app_.Commands[0].Subcommands[0].Subcommands[3];
     EXPECT_EQ(list.Name, "list");
@@ -127,17 +127,6 @@ TEST(GetDisplayParameter, TrimsBlanksAndLeadingTabs) {
       {"\ta\n", "a\n"}, {"\n a", "\n a"}, {"\t", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(GetDisplayParameter(c.in), c.want) << ::testing::PrintToString(c.in);
-}
-
-TEST(ServiceType, FromTheCategory) {
-  flags::Reload();
-  cli::Command command;
-  command.Category = "Monitoring Commands";
-  EXPECT_EQ(ServiceType(command), "monitoring");
-  command.Category = "Logging Commands";
-  EXPECT_EQ(ServiceType(command), "logging");
-  command.Category = "";
-  EXPECT_EQ(ServiceType(command), "logging");
 }
 
 TEST(SharedObjects, ReadFromTheMetadataMap) {

@@ -10,9 +10,6 @@ namespace {
 
 using plugin::i18n::T;
 
-constexpr const char* kLogDNAKeyFlag = "logdna-ingestion-key";
-constexpr const char* kSysdigKeyFlag = "sysdig-access-key";
-
 struct Shared {
   bool rendered = false;
   SharedTexts texts;
@@ -53,8 +50,6 @@ void Reload() {
   Shared& s = State();
   s.texts.AppDescription =
       T("Manage logging and monitoring configurations in Tamsor Cloud Kubernetes Service clusters.");
-  s.texts.LoggingCategory = T("Logging Commands");
-  s.texts.MonitoringCategory = T("Monitoring Commands");
   s.texts.ClusterDescription = T("cluster name or ID");
   s.texts.InstanceDescription = T("instance name or ID");
 
@@ -65,8 +60,8 @@ void Reload() {
   s.flags.InstanceSysdig = RequiredText(
       "instance", T("Specify the name or ID of the Sysdig service instance that you want to use."));
   s.flags.InstanceLogDNAOptional = Text("instance", logdnaInstance);
-  s.flags.LogDNAKey = Text(kLogDNAKeyFlag, T("Specify the ingestion key of your LogDNA service instance."));
-  s.flags.SysdigKey = Text(kSysdigKeyFlag, T("Sysdig ingestion key"));
+  s.flags.LogDNAKey = Text("logdna-ingestion-key", T("Specify the ingestion key of your LogDNA service instance."));
+  s.flags.SysdigKey = Text("sysdig-access-key", T("Sysdig ingestion key"));
   s.flags.PrivateEndpoint =
       Switch("private-endpoint", T("Add this option to connect to your LogDNA or Sysdig service "
                                    "instance through the private service endpoint."));
@@ -78,10 +73,6 @@ void Reload() {
       Text("host", T("Specify the Tamsor Cloud Kubernetes Service API endpoint that you want to use."), true);
   s.flags.Output = Text("output", T("Specify json to print the result as one JSON document for scripts."));
   s.rendered = true;
-}
-
-std::string_view KeyFlagName(std::string_view serviceType) {
-  return serviceType == "monitoring" ? kSysdigKeyFlag : kLogDNAKeyFlag;
 }
 
 const SharedTexts& Texts() {

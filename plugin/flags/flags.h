@@ -11,8 +11,6 @@ namespace plugin::flags {
 
 struct SharedTexts {
   std::string AppDescription;
-  std::string LoggingCategory;
-  std::string MonitoringCategory;
   // Descriptions in the required-flag messages.
   std::string ClusterDescription;
   std::string InstanceDescription;
@@ -31,10 +29,6 @@ struct SharedFlags {
   cli::FlagPtr Host;    // hidden
   cli::FlagPtr Output;  // "output": json for scripts, text when absent
 };
-
-// The flag that carries the agent key: --sysdig-access-key under monitoring,
-// --logdna-ingestion-key otherwise.
-std::string_view KeyFlagName(std::string_view serviceType);
 
 // Renders the texts and rebuilds the flag definitions with the current
 // translator. Records built earlier keep their copies.

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "plugin/flags/flags.h"
+#include "plugin/flags/service.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/resources/endpoint.h"
 #include "sdk/format/utf8.h"

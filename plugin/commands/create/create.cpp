@@ -6,29 +6,25 @@
 
 namespace plugin::commands::actions {
 
-sdk::Error Create(cli::Context& context) {
-  sdk::trace::Printer& trace = sdk::trace::Logger();
-  trace.Printf(">>createConfig()");
-  ActionContext action = StartAction(context);
-  auto cluster = RequiredCluster(context);
-  if (!cluster.ok()) return cluster.error();
-  std::string key = KeyFlagValue(context, action.serviceType);
-  auto instance = RequiredInstance(context);
-  if (!instance.ok()) return instance.error();
+sdk::Error Create(cli::Context& context, const Service& service) {
+  auto action = OpenAction(context, service, ">>createConfig()");
+  if (!action.ok()) return action.error();
+  std::string key = KeyFlagValue(context, service);
   bool privateEndpoint = context.Bool("private-endpoint");
   std::string host = context.String("host");
 
-  trace.Printf("serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s privateEndpoint=%s \n",
-               action.serviceType, *cluster, sdk::trace::TracedKey(key), *instance,
+  sdk::trace::Printer& trace = sdk::trace::Logger();
+  trace.Printf("serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s privateEndpoint=%s \n", service.name,
+               action->cluster, sdk::trace::TracedKey(key), action->instance,
                privateEndpoint ? "true" : "false");
-  action.ui.Say(plugin::i18n::T("Creating configuration..."));
+  action->ui.Say(plugin::i18n::T("Creating configuration..."));
   trace.Print(host);
 
   resources::NorvaneEndpoint endpoint = Endpoint(context);
-  if (sdk::Error err = endpoint.CreateConfig(action.serviceType, *cluster, key, *instance, privateEndpoint)) {
+  if (sdk::Error err = endpoint.CreateConfig(service.name, action->cluster, key, action->instance, privateEndpoint)) {
     return err;
   }
-  action.ui.Ok();
+  action->ui.Ok();
   return {};
 }
 

@@ -5,21 +5,19 @@
 
 namespace plugin::commands::actions {
 
-sdk::Error Discover(cli::Context& context) {
-  sdk::trace::Printer& trace = sdk::trace::Logger();
-  trace.Printf(">>discoverAgent()");
-  ActionContext action = StartAction(context);
-  auto cluster = RequiredCluster(context);
-  if (!cluster.ok()) return cluster.error();
+sdk::Error Discover(cli::Context& context, const Service& service) {
+  auto action = OpenAction(context, service, ">>discoverAgent()", InstanceFlag::kNotRequired);
+  if (!action.ok()) return action.error();
   std::string instance = context.String("instance");
   std::string host = context.String("host");
-  trace.Printf("serviceType=%s, cluster=%s, instance=%s \n", action.serviceType, *cluster, instance);
-  action.ui.Say(plugin::i18n::T("Discovering configuration..."));
+  sdk::trace::Printer& trace = sdk::trace::Logger();
+  trace.Printf("serviceType=%s, cluster=%s, instance=%s \n", service.name, action->cluster, instance);
+  action->ui.Say(plugin::i18n::T("Discovering configuration..."));
   trace.Print(host);
 
   resources::NorvaneEndpoint endpoint = Endpoint(context);
-  if (sdk::Error err = endpoint.DiscoverAgent(action.serviceType, *cluster, instance)) return err;
-  action.ui.Ok();
+  if (sdk::Error err = endpoint.DiscoverAgent(service.name, action->cluster, instance)) return err;
+  action->ui.Ok();
   return {};
 }
 

@@ -10,34 +10,32 @@
 
 namespace plugin::commands::actions {
 
-sdk::Error List(cli::Context& context) {
-  sdk::trace::Printer& trace = sdk::trace::Logger();
-  trace.Printf(">>listConfig()");
-  ActionContext action = StartAction(context);
-  auto cluster = RequiredCluster(context);
-  if (!cluster.ok()) return cluster.error();
+sdk::Error List(cli::Context& context, const Service& service) {
+  auto action = OpenAction(context, service, ">>listConfig()", InstanceFlag::kNotRequired);
+  if (!action.ok()) return action.error();
   auto format = ReadOutputFormat(context);
   if (!format.ok()) return format.error();
   // A script reads standard output whole: the document and nothing else.
   const bool json = *format == OutputFormat::kJSON;
-  trace.Printf("cluster=%s \n", *cluster);
-  if (!json) action.ui.Say(plugin::i18n::T("Listing configurations...\n"));
+  sdk::trace::Printer& trace = sdk::trace::Logger();
+  trace.Printf("cluster=%s \n", action->cluster);
+  if (!json) action->ui.Say(plugin::i18n::T("Listing configurations...\n"));
   trace.Print(context.String("host"));
 
   resources::NorvaneEndpoint endpoint = Endpoint(context);
-  auto configs = endpoint.ListConfig(action.serviceType, *cluster);
+  auto configs = endpoint.ListConfig(service.name, action->cluster);
   if (!configs.ok()) return configs.error();
   if (json) {
-    action.ui.Say(ConfigsJSON(*configs));
+    action->ui.Say(ConfigsJSON(*configs));
     return {};
   }
-  action.ui.Ok();
+  action->ui.Ok();
   if (configs->size() > 1) {
-    PrintConfigTable(action.ui, std::move(configs).value());
+    PrintConfigTable(action->ui, std::move(configs).value());
   } else if (configs->size() == 1) {
-    PrintConfigDetails(action.ui, configs->front());
+    PrintConfigDetails(action->ui, configs->front());
   } else {
-    action.ui.Say(plugin::i18n::T("No configurations were found."));
+    action->ui.Say(plugin::i18n::T("No configurations were found."));
   }
   return {};
 }

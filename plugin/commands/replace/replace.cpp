@@ -1,6 +1,5 @@
 #include "plugin/commands/action_support.h"
 #include "plugin/commands/actions.h"
-#include "plugin/commands/confirm.h"
 #include "sdk/trace/sanitize.h"
 #include "sdk/trace/trace.h"
 
@@ -29,26 +28,20 @@ std::string ReplaceQuestion(const std::string& cluster, const std::string& insta
 
 }  // namespace
 
-sdk::Error Replace(cli::Context& context) {
-  sdk::trace::Printer& trace = sdk::trace::Logger();
-  trace.Printf(">>replaceConfig()");
-  ActionContext action = StartAction(context);
-  auto cluster = RequiredCluster(context);
-  if (!cluster.ok()) return cluster.error();
-  auto instance = RequiredInstance(context);
-  if (!instance.ok()) return instance.error();
-  bool force = context.Bool("force");
-  std::string key = KeyFlagValue(context, action.serviceType);
+sdk::Error Replace(cli::Context& context, const Service& service) {
+  auto action = OpenAction(context, service, ">>replaceConfig()");
+  if (!action.ok()) return action.error();
+  const std::string& cluster = action->cluster;
+  const std::string& instance = action->instance;
+  std::string key = KeyFlagValue(context, service);
   std::string newInstance = context.String("new-instance");
-  if (!force) {
-    if (sdk::Error err = ConfirmOperation(context, ReplaceQuestion(*cluster, *instance, newInstance, key))) return err;
-  }
-  trace.Printf("serviceType=%s, cluster=%s instance=%s new_instance=%s ingestionKey=%s \n",
-               action.serviceType, *cluster, *instance, newInstance, sdk::trace::TracedKey(key));
+  if (sdk::Error err = ConfirmUnlessForced(context, ReplaceQuestion(cluster, instance, newInstance, key))) return err;
+  sdk::trace::Logger().Printf("serviceType=%s, cluster=%s instance=%s new_instance=%s ingestionKey=%s \n",
+                              service.name, cluster, instance, newInstance, sdk::trace::TracedKey(key));
 
   resources::NorvaneEndpoint endpoint = Endpoint(context);
-  if (sdk::Error err = endpoint.ReplaceConfig(action.serviceType, *cluster, *instance, newInstance, key)) return err;
-  action.ui.Ok();
+  if (sdk::Error err = endpoint.ReplaceConfig(service.name, cluster, instance, newInstance, key)) return err;
+  action->ui.Ok();
   return {};
 }
 

@@ -8,33 +8,29 @@
 
 namespace plugin::commands::actions {
 
-sdk::Error Show(cli::Context& context) {
-  sdk::trace::Printer& trace = sdk::trace::Logger();
+sdk::Error Show(cli::Context& context, const Service& service) {
   // The same entry in both trees.
-  trace.Printf(">>getLoggingConfig()");
-  ActionContext action = StartAction(context);
-  auto cluster = RequiredCluster(context);
-  if (!cluster.ok()) return cluster.error();
-  auto instance = RequiredInstance(context);
-  if (!instance.ok()) return instance.error();
+  auto action = OpenAction(context, service, ">>getLoggingConfig()");
+  if (!action.ok()) return action.error();
   auto format = ReadOutputFormat(context);
   if (!format.ok()) return format.error();
-  trace.Printf("serviceType=%s, cluster=%s instance=%s \n", action.serviceType, *cluster, *instance);
+  sdk::trace::Logger().Printf("serviceType=%s, cluster=%s instance=%s \n", service.name, action->cluster,
+                              action->instance);
 
   resources::NorvaneEndpoint endpoint = Endpoint(context);
-  auto config = endpoint.ShowConfig(action.serviceType, *cluster, *instance);
+  auto config = endpoint.ShowConfig(service.name, action->cluster, action->instance);
   if (!config.ok()) return config.error();
   // A reply without an instance name means there is none, in both forms.
   const bool found = !config->InstanceName.empty();
   if (*format == OutputFormat::kJSON) {
-    action.ui.Say(ConfigJSON(found ? &*config : nullptr));
+    action->ui.Say(ConfigJSON(found ? &*config : nullptr));
     return {};
   }
-  action.ui.Ok();
+  action->ui.Ok();
   if (found) {
-    PrintConfigDetails(action.ui, *config);
+    PrintConfigDetails(action->ui, *config);
   } else {
-    action.ui.Say(plugin::i18n::T("No configurations were found."));
+    action->ui.Say(plugin::i18n::T("No configurations were found."));
   }
   return {};
 }
