@@ -2,12 +2,12 @@
 // choosing a catalogue, and the US English translator the process starts with.
 #include <benchmark/benchmark.h>
 
-#include "plugin/i18n/assets.h"
-#include "plugin/i18n/i18n.h"
-#include "plugin/i18n/translator.h"
+#include "plugin/i18n/plugin_catalogues.h"
+#include "plugin/i18n/plugin_texts.h"
+#include "plugin/i18n/locale_choice.h"
 #include "sdk/i18n/catalogue.h"
-#include "sdk/i18n/i18n.h"
-#include "sdk/i18n/tfunc.h"
+#include "sdk/i18n/runtime_texts.h"
+#include "sdk/i18n/catalogue_by_prefix.h"
 
 namespace {
 

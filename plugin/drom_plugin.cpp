@@ -13,7 +13,7 @@
 #include "plugin/commands/usage.h"
 #include "plugin/commands/utils.h"
 #include "plugin/flags/flags.h"
-#include "plugin/i18n/i18n.h"
+#include "plugin/i18n/plugin_texts.h"
 #include "plugin/settings/plugin_version.h"
 #include "sdk/errors/error.h"
 #include "sdk/format/split.h"

@@ -3,7 +3,7 @@
 #include "plugin/commands/confirm.h"
 #include "plugin/commands/utils.h"
 #include "plugin/flags/flags.h"
-#include "plugin/i18n/i18n.h"
+#include "plugin/i18n/plugin_texts.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/terminal/printable.h"
 #include "sdk/trace/trace.h"

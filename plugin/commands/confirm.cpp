@@ -1,7 +1,7 @@
 #include "plugin/commands/confirm.h"
 
 #include "plugin/commands/utils.h"
-#include "plugin/i18n/i18n.h"
+#include "plugin/i18n/plugin_texts.h"
 
 namespace plugin::commands {
 

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "cli/context.h"
-#include "plugin/i18n/i18n.h"
-#include "sdk/i18n/i18n.h"
+#include "plugin/i18n/plugin_texts.h"
+#include "sdk/i18n/runtime_texts.h"
 
 namespace plugin::commands {
 namespace {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "plugin/commands/utils.h"
-#include "plugin/i18n/i18n.h"
+#include "plugin/i18n/plugin_texts.h"
 
 namespace plugin::commands {
 namespace {

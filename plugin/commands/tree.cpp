@@ -3,7 +3,7 @@
 #include "plugin/commands/actions.h"
 #include "plugin/commands/help_layouts.h"
 #include "plugin/flags/flags.h"
-#include "plugin/i18n/i18n.h"
+#include "plugin/i18n/plugin_texts.h"
 
 namespace plugin::commands {
 namespace {

@@ -6,13 +6,14 @@
 #include <sstream>
 
 #include "cli/app.h"
-#include "plugin/commands/flag_types.h"
+#include "plugin/flags/flag_types.h"
 #include "plugin/flags/flags.h"
 #include "sdk/terminal/ui.h"
 
 namespace plugin::commands {
 namespace {
 
+using flags::UsageOf;
 using ::testing::ElementsAre;
 
 struct TreeCounts {

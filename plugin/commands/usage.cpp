@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "plugin/commands/flag_types.h"
+#include "plugin/flags/flag_types.h"
 #include "plugin/commands/tree.h"
-#include "plugin/i18n/i18n.h"
+#include "plugin/i18n/plugin_texts.h"
 #include "sdk/errors/error.h"
 #include "sdk/format/format.h"
 #include "sdk/terminal/colors.h"
@@ -15,6 +15,8 @@
 namespace plugin::commands {
 namespace {
 
+using flags::UsageAttributes;
+using flags::UsageOf;
 using plugin::i18n::T;
 
 std::string Join(const std::vector<std::string>& parts, const std::string& separator) {

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "plugin/commands/flag_types.h"
+#include "plugin/flags/flag_types.h"
 #include "plugin/commands/tree.h"
 #include "plugin/flags/flags.h"
 #include "sdk/errors/error.h"
@@ -13,6 +13,9 @@
 namespace plugin::commands {
 namespace {
 
+using flags::BoolFlag;
+using flags::StringFlag;
+using flags::UsageOf;
 using ::testing::ElementsAre;
 
 std::shared_ptr<StringFlag> Text(const char* name, bool required = false, std::string group = "",

@@ -4,7 +4,7 @@
 
 #include "cli/help.h"
 #include "cli/text.h"
-#include "plugin/i18n/i18n.h"
+#include "plugin/i18n/plugin_texts.h"
 
 namespace plugin::commands {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "plugin/commands/flag_types.h"
-#include "plugin/i18n/i18n.h"
+#include "plugin/flags/flag_types.h"
+#include "plugin/i18n/plugin_texts.h"
 
 namespace plugin::flags {
 namespace {
@@ -22,7 +22,7 @@ Shared& State() {
 }
 
 cli::FlagPtr RequiredText(const char* name, std::string usage) {
-  auto flag = std::make_shared<commands::StringFlag>();
+  auto flag = std::make_shared<StringFlag>();
   flag->Name = name;
   flag->Usage = std::move(usage);
   flag->Require = true;

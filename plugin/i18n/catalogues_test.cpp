@@ -1,7 +1,7 @@
 // The plug-in's shipped catalogues, as embedded in the program.
 #include <gtest/gtest.h>
 
-#include "plugin/i18n/assets.h"
+#include "plugin/i18n/plugin_catalogues.h"
 #include "sdk/i18n/testing/catalogue_checks.h"
 
 namespace plugin::i18n {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "plugin/flags/service.h"
-#include "plugin/i18n/i18n.h"
+#include "plugin/i18n/plugin_texts.h"
 #include "plugin/resources/endpoint.h"
 #include "sdk/format/utf8.h"
 #include "sdk/rest/json_decode.h"

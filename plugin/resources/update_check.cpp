@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "plugin/i18n/i18n.h"
+#include "plugin/i18n/plugin_texts.h"
 #include "plugin/settings/settings.h"
 #include "sdk/configuration/timestamp.h"
 #include "sdk/rest/client.h"

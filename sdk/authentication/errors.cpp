@@ -1,6 +1,6 @@
 #include "sdk/authentication/errors.h"
 
-#include "sdk/i18n/i18n.h"
+#include "sdk/i18n/runtime_texts.h"
 
 namespace sdk::authentication {
 

@@ -1,7 +1,7 @@
 // The SDK's shipped catalogues, as embedded in the program.
 #include <gtest/gtest.h>
 
-#include "sdk/i18n/assets.h"
+#include "sdk/i18n/runtime_catalogues.h"
 #include "sdk/i18n/testing/catalogue_checks.h"
 
 namespace sdk::i18n {

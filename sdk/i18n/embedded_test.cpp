@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "sdk/i18n/assets.h"
+#include "sdk/i18n/runtime_catalogues.h"
 #include "sdk/i18n/locales.h"
 #include "sdk/i18n/testing/catalogue_checks.h"
 

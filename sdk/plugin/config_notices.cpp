@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "sdk/i18n/i18n.h"
+#include "sdk/i18n/runtime_texts.h"
 #include "sdk/i18n/locale_from_environment.h"
-#include "sdk/i18n/tfunc.h"
+#include "sdk/i18n/catalogue_by_prefix.h"
 #include "sdk/terminal/printable.h"
 
 namespace sdk::plugin {

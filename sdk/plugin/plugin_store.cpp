@@ -2,7 +2,7 @@
 
 #include "sdk/configuration/file_io.h"
 #include "sdk/configuration/json_text.h"
-#include "sdk/i18n/i18n.h"
+#include "sdk/i18n/runtime_texts.h"
 #include "sdk/plugin/plugin_config_rules.h"
 
 namespace sdk::plugin {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "sdk/i18n/i18n.h"
+#include "sdk/i18n/runtime_texts.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/terminal/line_reader.h"
 #include "sdk/terminal/printable.h"

@@ -3,7 +3,7 @@
 #include <istream>
 #include <ostream>
 
-#include "sdk/i18n/i18n.h"
+#include "sdk/i18n/runtime_texts.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/terminal/printable.h"
 #include "sdk/terminal/streams.h"

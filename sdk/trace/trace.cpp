@@ -8,7 +8,7 @@
 #include <mutex>
 #include <variant>
 
-#include "sdk/i18n/i18n.h"
+#include "sdk/i18n/runtime_texts.h"
 #include "sdk/terminal/streams.h"
 #include "sdk/trace/logger_impl.h"
 

@@ -1,6 +1,6 @@
 #include "plugin/commands/action_support.h"
 #include "plugin/commands/actions.h"
-#include "plugin/i18n/i18n.h"
+#include "plugin/i18n/plugin_texts.h"
 #include "sdk/trace/sanitize.h"
 #include "sdk/trace/trace.h"
 

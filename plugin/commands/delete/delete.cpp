@@ -1,7 +1,7 @@
 #include "plugin/commands/action_support.h"
 #include "plugin/commands/actions.h"
 #include "plugin/commands/utils.h"
-#include "plugin/i18n/i18n.h"
+#include "plugin/i18n/plugin_texts.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/terminal/printable.h"
 #include "sdk/trace/trace.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "plugin/commands/utils.h"
-#include "plugin/i18n/i18n.h"
+#include "plugin/i18n/plugin_texts.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/terminal/printable.h"
 

@@ -3,7 +3,7 @@
 #include "plugin/commands/output_format.h"
 #include "plugin/commands/shared/config_json.h"
 #include "plugin/commands/shared/config_view.h"
-#include "plugin/i18n/i18n.h"
+#include "plugin/i18n/plugin_texts.h"
 #include "sdk/trace/trace.h"
 
 namespace plugin::commands::actions {

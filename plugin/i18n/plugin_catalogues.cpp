@@ -1,4 +1,4 @@
-#include "plugin/i18n/assets.h"
+#include "plugin/i18n/plugin_catalogues.h"
 
 namespace plugin::i18n {
 

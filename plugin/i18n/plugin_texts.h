@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "sdk/i18n/i18n.h"
+#include "sdk/i18n/runtime_texts.h"
 #include "sdk/plugin/plugin_context.h"
 
 namespace plugin::i18n {

@@ -1,6 +1,6 @@
-#include "plugin/i18n/i18n.h"
+#include "plugin/i18n/plugin_texts.h"
 
-#include "plugin/i18n/translator.h"
+#include "plugin/i18n/locale_choice.h"
 
 namespace plugin::i18n {
 namespace {

@@ -1,4 +1,4 @@
-#include "sdk/i18n/i18n.h"
+#include "sdk/i18n/runtime_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,14 @@
 // The plug-in's flag types: the framework's text flag and switch with the
-// attributes usage lines are built from. Header-only: the shared flag
-// definitions include it without linking the commands.
-// The flags themselves (--cluster, --instance, --force, --output and the
-// rest) are defined once, translated, in plugin/flags/flags.h.
+// attributes usage lines are built from. The flags themselves (--cluster,
+// --instance, --force, --output and the rest) are defined once, translated,
+// in flags.h.
 #pragma once
 
 #include <string>
 
 #include "cli/flag.h"
 
-namespace plugin::commands {
+namespace plugin::flags {
 
 // What usage lines show of a flag beyond its name.
 struct UsageAttributes {
@@ -37,4 +36,4 @@ inline const UsageAttributes& UsageOf(const cli::Flag& flag) {
   return attributes != nullptr ? *attributes : none;
 }
 
-}  // namespace plugin::commands
+}  // namespace plugin::flags

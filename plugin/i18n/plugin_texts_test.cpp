@@ -1,4 +1,4 @@
-#include "plugin/i18n/i18n.h"
+#include "plugin/i18n/plugin_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sdk/i18n/assets.h"
+#include "sdk/i18n/runtime_catalogues.h"
 
 namespace sdk::i18n {
 

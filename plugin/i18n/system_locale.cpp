@@ -1,4 +1,4 @@
-#include "plugin/i18n/locale_from_environment.h"
+#include "plugin/i18n/system_locale.h"
 
 #include "sdk/i18n/locale_from_environment.h"
 

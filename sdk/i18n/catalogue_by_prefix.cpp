@@ -1,4 +1,4 @@
-#include "sdk/i18n/tfunc.h"
+#include "sdk/i18n/catalogue_by_prefix.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/i18n/locale_from_environment.h"
+#include "plugin/i18n/system_locale.h"
 #include "sdk/errors/error.h"
 #include "sdk/i18n/catalogue.h"
 #include "sdk/i18n/translate_func.h"

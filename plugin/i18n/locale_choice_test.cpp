@@ -1,10 +1,10 @@
-#include "plugin/i18n/translator.h"
+#include "plugin/i18n/locale_choice.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "plugin/i18n/assets.h"
+#include "plugin/i18n/plugin_catalogues.h"
 #include "sdk/plugin/fake_context.h"
 
 namespace plugin::i18n {

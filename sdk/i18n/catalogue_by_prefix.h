@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sdk/i18n/assets.h"
+#include "sdk/i18n/runtime_catalogues.h"
 #include "sdk/i18n/catalogue.h"
 #include "sdk/i18n/translate_func.h"
 

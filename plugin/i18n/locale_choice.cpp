@@ -1,10 +1,10 @@
-#include "plugin/i18n/translator.h"
+#include "plugin/i18n/locale_choice.h"
 
 #include <filesystem>
 #include <map>
 #include <mutex>
 
-#include "plugin/i18n/assets.h"
+#include "plugin/i18n/plugin_catalogues.h"
 #include "sdk/i18n/locales.h"
 
 namespace plugin::i18n {

@@ -1,6 +1,6 @@
-#include "sdk/i18n/i18n.h"
+#include "sdk/i18n/runtime_texts.h"
 
-#include "sdk/i18n/tfunc.h"
+#include "sdk/i18n/catalogue_by_prefix.h"
 
 namespace sdk::i18n {
 namespace {
