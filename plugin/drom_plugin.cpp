@@ -92,7 +92,9 @@ sdk::plugin::PluginMetadata DromPlugin::Metadata(bool withCommands) {
 
 void DromPlugin::Run(std::shared_ptr<sdk::plugin::PluginContext> context, std::vector<std::string> args) {
   exiting_ = false;
-  // Standard output holds the JSON document and nothing else.
+  // Standard output holds the JSON document and nothing else. The words are
+  // read for it once, before the framework parses them; the namespace words
+  // in front of them cannot change the answer.
   const bool json = commands::MayAskForJSON(args);
   // The logger has been closed by the time a handler runs, as on a normal
   // return. What the exit hook raises is its own business.
@@ -102,7 +104,7 @@ void DromPlugin::Run(std::shared_ptr<sdk::plugin::PluginContext> context, std::v
       std::function<void()> close;
       ~CloseOnReturn() { close(); }
     } logger{SetupLogger(*context)};
-    RunCommandLine(std::move(context), args);
+    RunCommandLine(std::move(context), args, json);
   } catch (const sdk::FatalError& fatal) {
     if (exiting_) throw;
     Recover(fatal.text(), json);
@@ -127,7 +129,7 @@ std::function<void()> DromPlugin::SetupLogger(sdk::plugin::PluginContext& contex
 }
 
 void DromPlugin::RunCommandLine(std::shared_ptr<sdk::plugin::PluginContext> context,
-                     const std::vector<std::string>& args) {
+                                const std::vector<std::string>& args, bool json) {
   Init(context);
   // The host file's colour setting is known now; the environment's still wins.
   sdk::terminal::SetColorsOn(sdk::terminal::ColorsEnabled(context->ColorEnabled()));
@@ -142,7 +144,7 @@ void DromPlugin::RunCommandLine(std::shared_ptr<sdk::plugin::PluginContext> cont
   if (!completing) {
     for (const std::string& notice : context->TakeNotices()) Err() << notice << std::flush;
   }
-  if (options_.checkPluginVersion && !completing && !commands::MayAskForJSON(words)) {
+  if (options_.checkPluginVersion && !completing && !json) {
     options_.checkPluginVersion(*context, ui);
     for (const std::string& notice : context->TakeNotices()) Err() << notice << std::flush;
   }
@@ -174,7 +176,7 @@ void DromPlugin::RunCommandLine(std::shared_ptr<sdk::plugin::PluginContext> cont
   if (const auto* usage = error.As<commands::UsageError>()) {
     // With JSON asked for, standard output holds the document alone: the
     // help goes with the error.
-    std::ostream& help = commands::MayAskForJSON(words) ? Err() : Out();
+    std::ostream& help = json ? Err() : Out();
     if (sdk::Error printing = usage->Usage(help)) ui.Failed("Error generating usage: %s", printing.Message());
     app.Exit(2);
     return;

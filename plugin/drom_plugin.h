@@ -48,7 +48,9 @@ class DromPlugin final : public sdk::plugin::Plugin {
  private:
   void Init(std::shared_ptr<sdk::plugin::PluginContext>& context);
   sdk::plugin::PluginMetadata Metadata(bool withCommands);
-  void RunCommandLine(std::shared_ptr<sdk::plugin::PluginContext> context, const std::vector<std::string>& args);
+  // json: whether the words may ask for JSON output (read once, in Run).
+  void RunCommandLine(std::shared_ptr<sdk::plugin::PluginContext> context, const std::vector<std::string>& args,
+                      bool json);
   void CommandNotFound(cli::Context& context, const std::string& word);
   // The text goes to standard error when the run may print JSON.
   void Recover(const std::string& text, bool json);
