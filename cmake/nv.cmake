@@ -77,6 +77,8 @@ function(nv_library target)
     target_link_libraries(${target}_test PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
     target_compile_definitions(${target}_test PRIVATE
       NV_BIN_DIR="${CMAKE_BINARY_DIR}/bin" NV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    # The test framework's headers are most of every test file's compile time.
+    target_precompile_headers(${target}_test PRIVATE <gmock/gmock.h> <gtest/gtest.h> <nlohmann/json.hpp>)
     gtest_discover_tests(${target}_test DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "NV_TEST=1")
   endif()
