@@ -65,9 +65,12 @@ function(nv_library target)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-    # Most files of the product read the JSON library and the string and
-    # container headers; parsing them once per library halves the build.
-    target_precompile_headers(${target} PRIVATE <nlohmann/json.hpp> <string> <vector> <map> <memory> <functional>)
+    # The sanitizer tree is built without optimisation, so parsing the JSON
+    # library and the containers is most of each file's compile time there.
+    # An optimised build spends its time elsewhere and gains nothing.
+    if(NV_SANITIZE)
+      target_precompile_headers(${target} PRIVATE <nlohmann/json.hpp> <string> <vector> <map> <memory> <functional>)
+    endif()
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   else()
     add_library(${target} INTERFACE)
@@ -81,7 +84,9 @@ function(nv_library target)
     target_compile_definitions(${target}_test PRIVATE
       NV_BIN_DIR="${CMAKE_BINARY_DIR}/bin" NV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     # The test framework's headers are most of every test file's compile time.
-    target_precompile_headers(${target}_test PRIVATE <gmock/gmock.h> <gtest/gtest.h> <nlohmann/json.hpp>)
+    if(NV_SANITIZE)
+      target_precompile_headers(${target}_test PRIVATE <gmock/gmock.h> <gtest/gtest.h> <nlohmann/json.hpp>)
+    endif()
     gtest_discover_tests(${target}_test DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "NV_TEST=1")
   endif()
