@@ -17,9 +17,7 @@ bool IsRetriedStatus(int status) {
 bool ShouldRetry(const sdk::rest::Request& request, const std::optional<sdk::rest::Response>& last,
                  const sdk::Error& err) {
   if (const auto* read = err.As<sdk::rest::BodyReadError>(); read && read->TooLarge()) return false;
-  auto built = request.Build();
-  if (!built.ok()) return true;
-  if (built->Method != "GET") return false;
+  if (!IsRead(request)) return false;
   if (!last) return true;
   return IsRetriedStatus(last->StatusCode);
 }
