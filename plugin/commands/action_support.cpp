@@ -33,11 +33,11 @@ std::string KeyFlagValue(cli::Context& context, const Service& service) {
 std::string Question(const std::string& id, const std::string& cluster, const std::string& instance,
                      const std::string& newInstance) {
   using sdk::terminal::EntityNameColor;
-  using sdk::terminal::Printable;
+  using sdk::terminal::PrintableValue;
   // The names come from the command line and are shown as typed, but safe.
-  plugin::i18n::TemplateData data{{"Cluster", EntityNameColor(Printable(cluster))},
-                                  {"Instance", EntityNameColor(Printable(instance))}};
-  if (!newInstance.empty()) data["NewInstance"] = EntityNameColor(Printable(newInstance));
+  plugin::i18n::TemplateData data{{"Cluster", EntityNameColor(PrintableValue(cluster))},
+                                  {"Instance", EntityNameColor(PrintableValue(instance))}};
+  if (!newInstance.empty()) data["NewInstance"] = EntityNameColor(PrintableValue(newInstance));
   return plugin::i18n::T(id, data);
 }
 

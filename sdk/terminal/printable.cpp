@@ -56,7 +56,10 @@ std::size_t ColorSequenceLength(std::string_view text) {
   return 0;
 }
 
-std::string Escape(std::string_view text, bool keepOwnSequences) {
+enum class Mode { kMessage, kValue, kOwnText };
+
+std::string Escape(std::string_view text, Mode mode) {
+  const bool keepOwnSequences = mode == Mode::kOwnText;
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -87,8 +90,8 @@ std::string Escape(std::string_view text, bool keepOwnSequences) {
         }
       }
       switch (c) {
-        case '\n': out += '\n'; break;
-        case '\t': out += '\t'; break;
+        case '\n': out += mode == Mode::kValue ? "\\n" : "\n"; break;
+        case '\t': out += mode == Mode::kValue ? "\\t" : "\t"; break;
         case '\a': out += "\\a"; break;
         case '\b': out += "\\b"; break;
         case '\f': out += "\\f"; break;
@@ -118,12 +121,14 @@ std::string Escape(std::string_view text, bool keepOwnSequences) {
 
 }  // namespace
 
-std::string Printable(std::string_view text) { return Escape(text, false); }
+std::string Printable(std::string_view text) { return Escape(text, Mode::kMessage); }
 
-std::string MakePrintable(std::string text) {
-  return PrintableASCII(text) ? std::move(text) : Escape(text, false);
+std::string PrintableValue(std::string_view text) { return Escape(text, Mode::kValue); }
+
+std::string MakePrintableValue(std::string text) {
+  return PrintableASCII(text) ? std::move(text) : Escape(text, Mode::kValue);
 }
 
-std::string PrintableKeepingColors(std::string_view text) { return Escape(text, true); }
+std::string PrintableKeepingColors(std::string_view text) { return Escape(text, Mode::kOwnText); }
 
 }  // namespace sdk::terminal

@@ -15,9 +15,14 @@ namespace sdk::terminal {
 // Printable text, backslashes included, is kept byte for byte.
 std::string Printable(std::string_view text);
 
-// As Printable, for a text the caller no longer needs: printable ASCII, the
-// text of nearly every reply, is handed back as it is, without a copy.
-std::string MakePrintable(std::string text);
+// A value from a reply (a table cell, a line of details): as Printable, with
+// line feeds and tabs escaped too (\n, \t), so a value cannot start a line
+// of its own or shift the columns after it.
+std::string PrintableValue(std::string_view text);
+
+// As PrintableValue, for a text the caller no longer needs: printable ASCII,
+// the text of nearly every reply, is handed back as it is, without a copy.
+std::string MakePrintableValue(std::string text);
 
 // As Printable, but for text this program composed itself: the colour
 // sequences of the colour functions and a carriage return that ends a line

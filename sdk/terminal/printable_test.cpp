@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace sdk::terminal {
@@ -14,12 +15,16 @@ struct Case {
   std::string text;
   std::string printable;
   std::string keepingColors;
+  // PrintableValue: as printable unless given.
+  std::optional<std::string> value = std::nullopt;
 };
 
 TEST(Printable, EscapesWhatCouldDriveTheTerminalAndKeepsTheRest) {
   const Case cases[] = {
       {"plain text and backslashes stay", R"(a\x1b "q" 100%)", R"(a\x1b "q" 100%)", R"(a\x1b "q" 100%)"},
-      {"line feed and tab stay", "a\nb\tc", "a\nb\tc", "a\nb\tc"},
+      // A value is one cell or one line: a line feed in it would forge a line.
+      {"line feed and tab stay but in a value", "a\nOK forged\tc", "a\nOK forged\tc", "a\nOK forged\tc",
+       R"(a\nOK forged\tc)"},
       {"UTF-8 stays", "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80",
        "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80"},
       {"named escapes", "\a\b\f\r\v", R"(\a\b\f\r\v)", R"(\a\b\f\r\v)"},
@@ -34,7 +39,7 @@ TEST(Printable, EscapesWhatCouldDriveTheTerminalAndKeepsTheRest) {
       {"not a colour sequence", "\x1b[2K\x1b[1;2;3;4;5m", R"(\x1b[2K\x1b[1;2;3;4;5m)",
        R"(\x1b[2K\x1b[1;2;3;4;5m)"},
       {"CR before LF", "GET / HTTP/1.1\r\nHost: h\r\n", "GET / HTTP/1.1\\r\nHost: h\\r\n",
-       "GET / HTTP/1.1\r\nHost: h\r\n"},
+       "GET / HTTP/1.1\r\nHost: h\r\n", R"(GET / HTTP/1.1\r\nHost: h\r\n)"},
       {"lone CR", "ok\rFAKE", R"(ok\rFAKE)", R"(ok\rFAKE)"},
       {"ESC at the end", "a\x1b", R"(a\x1b)", R"(a\x1b)"},
       // A right-to-left override turns the rest of a row around.
@@ -47,7 +52,8 @@ TEST(Printable, EscapesWhatCouldDriveTheTerminalAndKeepsTheRest) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Printable(c.text), c.printable) << c.name;
-    EXPECT_EQ(MakePrintable(std::string(c.text)), c.printable) << c.name;
+    EXPECT_EQ(PrintableValue(c.text), c.value.value_or(c.printable)) << c.name;
+    EXPECT_EQ(MakePrintableValue(std::string(c.text)), c.value.value_or(c.printable)) << c.name;
     EXPECT_EQ(PrintableKeepingColors(c.text), c.keepingColors) << c.name;
   }
 }

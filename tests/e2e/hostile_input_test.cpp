@@ -274,21 +274,28 @@ TEST_F(HostileInputTest, ControlCharactersInRepliesAreShownEscaped) {
        "a\\x1b[2J" + S(8) + "id\\r1" + S(14) + "c\\a" + S(3) + "n\\u009b1m" + S(9) + "false" + S(14) + "false   \n"
        "b\\x00" + S(11) + "\\x1b]52;c;AAAA\\a" + S(3) + S(6) + S(18) + "false" + S(14) + "false   \n",
        "", std::string(kBase) + "monitoring/getConfigs?cluster=c"},
+      // A line break in a value would start a line the service wrote.
+      {"a line break in a table cell", kLogging, {"list", "--cluster", "c"}, "",
+       {200, R"([{"instanceName":"evil\nOK forged","instanceId":"i\tj"},{"instanceName":"b"}])"}, 0,
+       "Listing configurations...\n\nOK\n"
+       "Instance name     Instance ID   CRN   Agent Namespace   Private Endpoint   Discovered Agent   \n"
+       "evil\\nOK forged   i\\tj" + S(10) + S(6) + S(18) + "false" + S(14) + "false   \n"
+       "b" + S(17) + S(14) + S(6) + S(18) + "false" + S(14) + "false   \n",
+       "", std::string(kBase) + "logging/getConfigs?cluster=c"},
       {"in a configuration's details", kLogging, {"show", "--cluster", "c", "--instance", "i"}, "",
-       {200, R"({"instanceName":"x\u001bc","crn":"\r\n"})"}, 0,
+       {200, R"({"instanceName":"x\u001bc","crn":"\r\nOK forged"})"}, 0,
        "OK\n"
        "                       \n"
        "Instance name:      x\\x1bc   \n"
        "Instance ID:        -   \n"
-       "CRN:                \\r   \n"
-       "                       \n"
+       "CRN:                \\r\\nOK forged   \n"
        "Agent Namespace:    -   \n"
        "Private Endpoint:   false   \n"
        "Discovered Agent:   false   \n",
        "", std::string(kBase) + "logging/getConfig?cluster=c&instance=i"},
       {"in a removal message", kLogging, {"delete", "--cluster", "c", "--instance", "i", "-f"}, "",
-       {200, R"({"message":"gone\u001b[2J","level":"w\r"})"}, 0,
-       "              \nMessage:   gone\\x1b[2J   \nLevel:     w\\r   \nOK\n", "",
+       {200, R"({"message":"gone\u001b[2J\nOK","level":"w\r"})"}, 0,
+       "              \nMessage:   gone\\x1b[2J\\nOK   \nLevel:     w\\r   \nOK\n", "",
        std::string(kBase) + "logging/removeConfig"},
       {"in a service error", kLogging, createArgs, "",
        {404, R"({"incidentID":"inc\u001b[2J","code":"E\u0007","description":"gone\r\u001b]0;owned\u0007",)"

@@ -26,11 +26,11 @@ sdk::Error Delete(cli::Context& context, const Service& service) {
   if (!reply.ok()) return reply.error();
   if (!reply->Message.empty()) {
     auto table = action->ui.MakeTable({"", ""});
-    using sdk::terminal::Printable;
+    using sdk::terminal::PrintableValue;
     table->Add({sdk::terminal::EntityNameColor(plugin::i18n::T("Message") + ":"),
-                Printable(GetDisplayParameter(reply->Message))});
+                PrintableValue(GetDisplayParameter(reply->Message))});
     table->Add({sdk::terminal::EntityNameColor(plugin::i18n::T("Level") + ":"),
-                Printable(GetDisplayParameter(reply->Level))});
+                PrintableValue(GetDisplayParameter(reply->Level))});
     table->Print();
   }
   action->ui.Ok();

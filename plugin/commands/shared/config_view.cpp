@@ -24,7 +24,7 @@ std::vector<std::string> Values(wire::ObsConfig config) {
   std::vector<std::string> values;
   values.reserve(6);
   for (std::string* text : {&config.InstanceName, &config.InstanceID, &config.Crn, &config.AgentNamespace}) {
-    values.push_back(sdk::terminal::MakePrintable(std::move(*text)));
+    values.push_back(sdk::terminal::MakePrintableValue(std::move(*text)));
   }
   values.emplace_back(Bool(config.PrivateEndpoint));
   values.emplace_back(Bool(config.DiscoveredAgent));
