@@ -22,8 +22,8 @@ std::optional<std::size_t> ContentLength(const Header& header) {
 Error BodyTooLarge(std::size_t limit) { return Errorf("response body exceeds the limit of %d bytes", limit); }
 
 // Finds where the first JSON value of a body ends as its bytes arrive, so
-// that nothing after it is waited for. Brackets are only counted: a text
-// they misread is not JSON, and its decoder says so.
+// that nothing after it is waited for or examined. Brackets are only counted:
+// a text they misread is not JSON, and its decoder says so.
 class FirstValueEnd {
  public:
   // How many bytes of the chunk belong to the body up to the end of the
@@ -39,15 +39,35 @@ class FirstValueEnd {
           } else if (c == '"') {
             state_ = State::kNested;
             inString_ = true;
+          } else if (c == '-' || (c >= '0' && c <= '9')) {
+            state_ = State::kNumber;
+          } else if (c == 't' || c == 'f' || c == 'n') {
+            state_ = State::kLiteral;
+            literal_ = c == 't' ? "true" : c == 'f' ? "false" : "null";
+            matched_ = 1;
           } else if (!Blank(c)) {
-            state_ = State::kScalar;
+            // No value begins so: the decoder fails on this byte at once.
+            state_ = State::kDone;
+            return i + 1;
           }
           break;
-        case State::kScalar:
-          // A number or a literal ends before the byte that follows it.
-          if (Blank(c) || std::string_view("{}[],:\"").find(c) != std::string_view::npos) {
+        case State::kNumber:
+          // A number ends before the first byte that cannot continue it.
+          if ((c < '0' || c > '9') && c != '.' && c != 'e' && c != 'E' && c != '+' && c != '-') {
             state_ = State::kDone;
             return i;
+          }
+          break;
+        case State::kLiteral:
+          // true, false and null end with their last letter; a byte that
+          // spells another word is the decoder's to refuse.
+          if (c != literal_[matched_]) {
+            state_ = State::kDone;
+            return i + 1;
+          }
+          if (++matched_ == literal_.size()) {
+            state_ = State::kDone;
+            return i + 1;
           }
           break;
         case State::kNested:
@@ -79,7 +99,7 @@ class FirstValueEnd {
   bool Empty() const { return state_ == State::kStart; }
 
  private:
-  enum class State { kStart, kScalar, kNested, kDone };
+  enum class State { kStart, kNumber, kLiteral, kNested, kDone };
 
   static bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -103,6 +123,8 @@ class FirstValueEnd {
   int depth_ = 0;
   bool inString_ = false;
   bool escaped_ = false;
+  std::string_view literal_;
+  std::size_t matched_ = 0;
 };
 
 // Holds the body of the final response: an error body whole (up to the

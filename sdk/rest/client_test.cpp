@@ -247,6 +247,10 @@ TEST(ClientDo, FailureTable) {
        "json: cannot unmarshal number into value of type Item",
        200},
       {"200 not JSON", {200, "<html>"}, true, false, "[json.exception.parse_error.101]", 200},
+      // Bytes after the first value are not examined, whatever they are.
+      {"200 null then a byte no JSON has there", {200, "null;"}, true, false, "", 200},
+      {"200 number then letters", {200, "17x"}, true, false, "json: cannot unmarshal number", 200},
+      {"200 misspelt literal", {200, "nulx"}, true, false, "[json.exception.parse_error.101]", 200},
       {"200 truncated JSON", {200, "{\"name\":\"x\""}, true, false, "[json.exception.parse_error.101]", 200},
       {"200 wrong field kind",
        {200, "{\"name\":5,\"count\":2}"},
@@ -429,20 +433,45 @@ TEST(ClientDo, TruncatedErrorBodyIsAReadError) {
   EXPECT_EQ(reply.response->StatusCode, 502);
 }
 
+// Whatever follows the first value, or a first byte no value begins with,
+// is not waited for: the server sends one piece and then nothing.
 TEST(ClientDo, StopsAfterTheFirstValueOfAnEndlessBody) {
-  RawServer server([](int fd, RawServer& self) {
-    RawServer::ReadRequest(fd);
-    RawServer::Write(fd,
-                     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n11\r\n{\"name\":\"first\"}\r\n");
-    self.Hold(fd);  // more is promised but never comes
-  });
-  Item item;
-  Into target(item);
-  auto started = std::chrono::steady_clock::now();
-  auto reply = TestClient().Do(GetRequest(server.URL()), &target, nullptr);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
-  EXPECT_FALSE(reply.error) << reply.error.Message();
-  EXPECT_EQ(item.name, "first");
+  struct Case {
+    const char* piece;
+    std::string wantError;  // "" = none
+    const char* wantName;
+  };
+  const Case cases[] = {
+      {"{\"name\":\"first\"}", "", "first"},
+      {"  null;", "", "kept"},
+      {"null<html>", "", "kept"},
+      {"17,", "json: cannot unmarshal number into value of type Item", "kept"},
+      // A portal page: no blank or bracket comes early, and none is needed.
+      {"<html><head><title>Sign-in</title>", "[json.exception.parse_error.101]", "kept"},
+      {"nul;", "[json.exception.parse_error.101]", "kept"},
+  };
+  for (const Case& c : cases) {
+    std::string piece = c.piece;
+    RawServer server([&piece](int fd, RawServer& self) {
+      RawServer::ReadRequest(fd);
+      char size[16];
+      std::snprintf(size, sizeof size, "%zx", piece.size());
+      RawServer::Write(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(size) + "\r\n" +
+                               piece + "\r\n");
+      self.Hold(fd);  // more is promised but never comes
+    });
+    Item item{"kept", 0};
+    Into target(item);
+    auto started = std::chrono::steady_clock::now();
+    auto reply = TestClient().Do(GetRequest(server.URL()), &target, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << c.piece;
+    if (c.wantError.empty()) {
+      EXPECT_FALSE(reply.error) << c.piece << ": " << reply.error.Message();
+    } else {
+      EXPECT_THAT(reply.error.Message(), StartsWith(c.wantError)) << c.piece;
+    }
+    EXPECT_EQ(item.name, c.wantName) << c.piece;
+  }
 }
 
 TEST(ClientDo, ConnectionReset) {
