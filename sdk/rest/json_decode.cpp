@@ -103,7 +103,8 @@ Result<nlohmann::json> Parse(const ElementHandler* elements, Input&&... input) {
 }  // namespace
 
 Result<nlohmann::json> ParseJSON(std::string_view text, const ElementHandler* elements) {
-  return Parse(elements, text);
+  std::string repaired;
+  return Parse(elements, TextRepair().Feed(text, true, repaired));
 }
 
 Result<nlohmann::json> ParseJSON(ReplyBody& body, const ElementHandler* elements) {
@@ -126,12 +127,16 @@ std::string ReplyBody::Text() const {
 }
 
 void ReplyBody::Reader::Settle() {
-  if (pieces_->empty()) {
-    at_ = end_ = nullptr;
+  std::deque<std::string>& pieces = body_->pieces_;
+  for (; !pieces.empty(); pieces.pop_front()) {
+    std::string_view text = body_->repair_.Feed(pieces.front(), pieces.size() == 1, body_->repaired_);
+    // A piece may be held back whole, to be read with the next.
+    if (text.empty()) continue;
+    at_ = text.data();
+    end_ = at_ + text.size();
     return;
   }
-  at_ = pieces_->front().data();
-  end_ = at_ + pieces_->front().size();
+  at_ = end_ = nullptr;
 }
 
 }  // namespace sdk::rest

@@ -12,6 +12,7 @@
 
 #include "sdk/errors/error.h"
 #include "sdk/rest/json_fields.h"
+#include "sdk/rest/text_repair.h"
 
 namespace sdk::rest {
 
@@ -24,7 +25,8 @@ using ElementHandler = std::function<void(nlohmann::json&& element)>;
 
 // A reply body held as it arrived, in pieces. Parsing it lets go of each
 // piece as soon as it has been read, so a long reply and the records it
-// decodes into are not held at once.
+// decodes into are not held at once; the parser reads the text repaired
+// (text_repair.h), Text() the bytes as they came.
 class ReplyBody {
  public:
   void Append(std::string_view bytes);
@@ -42,11 +44,11 @@ class ReplyBody {
     using reference = const char&;
 
     Reader() = default;  // the end
-    explicit Reader(std::deque<std::string>& pieces) : pieces_(&pieces) { Settle(); }
+    explicit Reader(ReplyBody& body) : body_(&body) { Settle(); }
     reference operator*() const { return *at_; }
     Reader& operator++() {
       if (++at_ == end_) {
-        pieces_->pop_front();
+        body_->pieces_.pop_front();
         Settle();
       }
       return *this;
@@ -56,15 +58,17 @@ class ReplyBody {
    private:
     void Settle();
 
-    std::deque<std::string>* pieces_ = nullptr;
+    ReplyBody* body_ = nullptr;
     const char* at_ = nullptr;
     const char* end_ = nullptr;
   };
-  Reader Read() { return Reader(pieces_); }
+  Reader Read() { return Reader(*this); }
 
  private:
   std::deque<std::string> pieces_;
   std::size_t size_ = 0;
+  TextRepair repair_;
+  std::string repaired_;  // the piece being read, when it needed mending
 };
 
 // Parses one JSON text; nothing but blanks may follow its value. Nesting

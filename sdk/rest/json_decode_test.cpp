@@ -95,11 +95,7 @@ TEST(DecodeJSONText, SyntaxErrorsLeaveTheTargetAsItWas) {
       R"({"name":"a")",
       R"([{"name":"a",}])",
       R"([{"name":"a"},{"name":'b'}])",
-      // Text that is not UTF-8, or escapes that are no character.
-      "[{\"name\":\"a\"},{\"name\":\"\xC0\xAF\"}]",
-      "[{\"name\":\"a\"},{\"name\":\"\xED\xA0\x80\"}]",
-      "[{\"name\":\"a\"},{\"name\":\"\xE6\x97\"}]",
-      R"([{"name":"a"},{"name":"\uDC00"}])",
+      // Control characters are no JSON text, raw or as a NUL byte.
       "[{\"name\":\"a\\u0000\"},{\"name\":\"a\0b\"}]"s,
       "[{\"name\":\"\x01\"}]",
   };
@@ -112,6 +108,31 @@ TEST(DecodeJSONText, SyntaxErrorsLeaveTheTargetAsItWas) {
     Entry entry{"old", true};
     EXPECT_THAT(DecodeJSONText(text, entry).Message(), StartsWith("[json.exception.parse_error."));
     EXPECT_EQ(entry, (Entry{"old", true}));
+  }
+}
+
+// Text that is not UTF-8, or an escape of half a surrogate pair, is no
+// reason to lose a reply: each becomes U+FFFD and the rest decodes.
+TEST(DecodeJSONText, TextThatIsNotUTF8BecomesReplacementCharacters) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xC0\xAF", fffd + fffd},
+      {"\xED\xA0\x80", fffd + fffd + fffd},
+      {"x\xE6\x97", "x" + fffd + fffd},
+      {R"(\uDC00)", fffd},
+      {R"(\ud83d\ude00\ud83d)", "\xF0\x9F\x98\x80" + fffd},
+  };
+  for (const auto& [name, decoded] : cases) {
+    SCOPED_TRACE(name);
+    std::vector<Entry> list;
+    EXPECT_FALSE(DecodeJSONText("[{\"name\":\"a\"},{\"name\":\"" + name + "\"}]", list));
+    EXPECT_EQ(list, (std::vector<Entry>{{"a", false}, {decoded, false}}));
+    ReplyBody body;
+    body.Append("{\"name\":\"" + name);
+    body.Append("\"}");
+    Entry entry;
+    EXPECT_FALSE(DecodeJSONText(body, entry));
+    EXPECT_EQ(entry.name, decoded);
   }
 }
 

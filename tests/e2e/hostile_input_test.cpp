@@ -297,6 +297,15 @@ TEST_F(HostileInputTest, ControlCharactersInRepliesAreShownEscaped) {
        {200, R"({"message":"gone\u001b[2J\nOK","level":"w\r"})"}, 0,
        "              \nMessage:   gone\\x1b[2J\\nOK   \nLevel:     w\\r   \nOK\n", "",
        std::string(kBase) + "logging/removeConfig"},
+      // Bytes that are not UTF-8 become U+FFFD; the rest of the reply is shown.
+      {"text that is not UTF-8 in a list", kLogging, {"list", "--cluster", "c"}, "",
+       {200, "[{\"instanceName\":\"Z\xfcrich\",\"instanceId\":\"i\\ud800\"},{\"instanceName\":\"b\"}]"}, 0,
+       AllOf(HasSubstr("\nZ\xEF\xBF\xBDrich          i\xEF\xBF\xBD    "), HasSubstr("\nb    ")), "",
+       std::string(kBase) + "logging/getConfigs?cluster=c"},
+      {"text that is not UTF-8 in a removal message", kLogging, {"delete", "--cluster", "c", "--instance", "i", "-f"},
+       "", {200, "{\"message\":\"gone \xe9t\xe9\",\"level\":\"info\"}"}, 0,
+       "              \nMessage:   gone \xEF\xBF\xBDt\xEF\xBF\xBD   \nLevel:     info   \nOK\n", "",
+       std::string(kBase) + "logging/removeConfig"},
       {"in a service error", kLogging, createArgs, "",
        {404, R"({"incidentID":"inc\u001b[2J","code":"E\u0007","description":"gone\r\u001b]0;owned\u0007",)"
              R"("recoveryCLI":"run \u009b31m"})"},

@@ -232,21 +232,22 @@ TEST_F(OutputJSONTest, HostileServiceTextsRoundTripAsValidJSON) {
   ExpectJq(result, R"(.[0][0].instanceName == "q\"uote\\back\u0001\u001b[31m\u007f\u0080\u009b\u009fend")");
   ExpectJq(result, R"(.[0][0].instanceId == "\r\n\t")");
 
-  // A reply holding bytes that are not UTF-8 is not JSON: the command fails
-  // and standard output stays empty, so a script never reads half a document.
+  // Bytes that are not UTF-8 and a lone surrogate escape become U+FFFD; the
+  // rest of the reply stays, and the output is JSON a script can read.
   const std::pair<std::vector<std::string>, std::string> raws[] = {
-      {{"list", "--cluster", "c1", "--output", "json"}, "[{\"instanceName\":\"n\",\"crn\":\"crn:\xff\xfe\"}]"},
+      {{"list", "--cluster", "c1", "--output", "json"},
+       "[{\"instanceName\":\"n\\ud800\",\"crn\":\"crn:\xff\xfe\"}]"},
       {{"show", "--cluster", "c1", "--instance", "n", "--output", "json"},
-       "{\"instanceName\":\"n\",\"crn\":\"crn:\xff\xfe\"}"},
+       "{\"instanceName\":\"n\\ud800\",\"crn\":\"crn:\xff\xfe\"}"},
   };
   for (const auto& [args, reply] : raws) {
     SCOPED_TRACE(args[0]);
     Reply(200, reply);
     ProcessResult raw = Run(kLogging, args);
-    EXPECT_EQ(raw.status, 1);
-    EXPECT_EQ(raw.out, "");
-    EXPECT_THAT(raw.err, StartsWith("FAILED\n"));
-    EXPECT_EQ(FirstTerminalControl(raw.err), std::string::npos) << raw.err;
+    EXPECT_EQ(raw.status, 0) << raw.err;
+    EXPECT_EQ(raw.err, "");
+    const std::string filter = args[0] == "list" ? ".[0][0]" : ".[0]";
+    ExpectJq(raw, filter + R"(.crn == "crn:\ufffd\ufffd" and )" + filter + R"(.instanceName == "n\ufffd")");
   }
 }
 
