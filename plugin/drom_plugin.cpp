@@ -172,7 +172,7 @@ void DromPlugin::RunCommandLine(std::shared_ptr<sdk::plugin::PluginContext> cont
     if (failure.empty()) return;
     error = sdk::Error::New(failure);
   }
-  ui.Failed("%s", error.Message());
+  ui.Failed(error);
   if (const auto* usage = error.As<commands::UsageError>()) {
     // With JSON asked for, standard output holds the document alone: the
     // help goes with the error.

@@ -5,8 +5,8 @@
 // nv::fuzz::ScriptedReply: status, chunk size, body). Properties: decoding ends with a record or an error, never a crash;
 // a decoded record encodes and decodes back to the same encoding; the error
 // texts the user reads can be made; a list decoded element by element as it
-// is parsed ends with the same records as the whole parsed document, and
-// fails exactly when that fails.
+// is parsed fails exactly when the whole parsed document fails (with the same
+// error when the document parses), and otherwise ends with the same records.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -70,8 +70,14 @@ void ElementsAsWhole(const std::string& body) {
   } else {
     wholeError = document.error();
   }
+  // A failed list ends at its first element that does not decode, before a
+  // syntax error further on is read.
+  if (!document.ok()) {
+    Check(static_cast<bool>(streamedError), "a list decoded by elements succeeds where the whole fails");
+    return;
+  }
   Check(streamedError.Message() == wholeError.Message(), "a list decoded by elements fails unlike the whole");
-  Check(Encode(streamed) == Encode(whole), "a list decoded by elements differs from the whole");
+  if (!wholeError) Check(Encode(streamed) == Encode(whole), "a list decoded by elements differs from the whole");
 }
 
 }  // namespace

@@ -81,14 +81,17 @@ TEST(ObsConfigs, DecodeFromAReply) {
   ObsConfigs decoded = {old};
   EXPECT_TRUE(sdk::rest::DecodeJSONText(R"({"not":"a list"})", decoded));
   EXPECT_EQ(decoded.size(), 1u);
+  // The decode ends at the first element that does not decode.
   EXPECT_TRUE(sdk::rest::DecodeJSONText(R"([{"instanceName":"a"},{"crn":5},{"privateEndpoint":true}])", decoded));
+  ASSERT_EQ(decoded.size(), 2u);
+  EXPECT_FALSE(sdk::rest::DecodeJSONText(R"([{"instanceName":"a"},{"crn":"5"},{"privateEndpoint":true}])", decoded));
   ASSERT_EQ(decoded.size(), 3u);
   EXPECT_EQ(decoded[0].InstanceName, "a");
   EXPECT_TRUE(decoded[2].PrivateEndpoint);
   EXPECT_EQ(Encode(decoded), R"([{"namespace":"","instanceName":"a","instanceId":"","crn":"","agentKey":"",)"
                              R"("daemonsetName":"","agentNamespace":"","privateEndpoint":false,)"
                              R"("discoveredAgent":false},)"
-                             R"({"namespace":"","instanceName":"","instanceId":"","crn":"","agentKey":"",)"
+                             R"({"namespace":"","instanceName":"","instanceId":"","crn":"5","agentKey":"",)"
                              R"("daemonsetName":"","agentNamespace":"","privateEndpoint":false,)"
                              R"("discoveredAgent":false},)"
                              R"({"namespace":"","instanceName":"","instanceId":"","crn":"","agentKey":"",)"

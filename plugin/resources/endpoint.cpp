@@ -166,7 +166,7 @@ sdk::rest::Reply NorvaneEndpoint::DoRequest(sdk::rest::Request& request, sdk::re
   }
   // Hiding the secrets costs more than the rest of the request's set-up; a
   // silent logger would drop the text anyway.
-  if (dynamic_cast<const sdk::trace::NullLogger*>(&trace) == nullptr) {
+  if (trace.Enabled()) {
     trace.Printf("\n%s [%s]\n%s\n", HeaderColor("REQUEST:"), RFC3339(start),
                  sdk::trace::Sanitize(dump.value()));
   }
@@ -177,7 +177,8 @@ sdk::rest::Reply NorvaneEndpoint::DoRequest(sdk::rest::Request& request, sdk::re
 
   if (const auto* raw = reply.error.As<sdk::rest::ErrorResponse>();
       raw && reply.response && reply.response->Header.Get("Content-Type").find("text") != std::string::npos) {
-    trace.Print("Raw error contents from server: ", sdk::trace::Sanitize(reply.error.Message()));
+    // The body may be as large as the cap: it is copied only to be traced.
+    if (trace.Enabled()) trace.Print("Raw error contents from server: ", sdk::trace::Sanitize(reply.error.Message()));
     reply.error = sdk::Errorf("Error response from server. Status code: %d", raw->StatusCode);
   }
   if (Context->Done()) return reply;
@@ -233,7 +234,7 @@ sdk::Error NorvaneEndpoint::HandleError(const std::optional<sdk::rest::Response>
     }
   }
   if (err) {
-    trace.Println("Err", err.Message());
+    if (trace.Enabled()) trace.Println("Err", err.Message());
     if (response) {
       trace.Printf("Request failed with error: %#v, %v", err, *response);
     } else {

@@ -76,8 +76,10 @@ sdk::Error Endpoint::RefreshIAMTokenIfNeeded() {
     // The identity provider's own words may quote the tokens sent to it.
     const std::string accessToken = PluginContext->IAMToken();
     const std::string_view bare = std::string_view(accessToken).substr(accessToken.rfind(' ') + 1);
-    trace.Println("Failed to refresh IAM token:",
-                  sdk::trace::Sanitize(refreshed.error().Message(), {PluginContext->IAMRefreshToken(), bare}));
+    if (trace.Enabled()) {
+      trace.Println("Failed to refresh IAM token:",
+                    sdk::trace::Sanitize(refreshed.error().Message(), {PluginContext->IAMRefreshToken(), bare}));
+    }
     // No answer at all (a proxy, the network, TLS) is no refusal of the
     // login: logging in again would not mend it.
     if (refreshed.error().As<sdk::rest::TransportError>()) return WrapConnectionError("", refreshed.error());

@@ -195,7 +195,12 @@ class BodyHandler final : public ResponseHandler {
 }  // namespace
 
 std::string ErrorResponse::Message() const {
-  return Sprintf("Error response from server. Status code: %v; message: %v", StatusCode, Body);
+  // Joined, not formatted: the body may be as large as the cap, and a format
+  // would copy it three times over.
+  std::string text = "Error response from server. Status code: " + std::to_string(StatusCode) + "; message: ";
+  text.reserve(text.size() + Body.size());
+  text.append(Body);
+  return text;
 }
 
 std::string BodyReadError::Message() const { return Sprintf("Error reading response: %v", cause_.Message()); }
@@ -228,9 +233,13 @@ Reply Client::Do(const Request& request, JSONTarget* result, JSONTarget* errorTa
       reply.error = Error::Make<BodyReadError>(err, handler.tooLarge());
       return reply;
     }
-    std::string text = handler.body().Text();
-    if (!text.empty() && errorTarget != nullptr && !errorTarget->DecodeJSONText(handler.body())) return reply;
-    reply.error = Error::Make<ErrorResponse>(status, std::move(text));
+    ReplyBody& body = handler.body();
+    if (body.size() > 0 && errorTarget != nullptr) {
+      // The text is the error's message when it does not decode.
+      body.KeepWhileParsing();
+      if (!errorTarget->DecodeJSONText(body)) return reply;
+    }
+    reply.error = Error::Make<ErrorResponse>(status, body.TakeText());
     return reply;
   }
   if (result == nullptr) {

@@ -6,9 +6,10 @@ namespace sdk::rest {
 namespace {
 
 // Builds the document as the library's own parser does, except that nesting
-// deeper than kMaxNesting stops the parse (the stacks grow with every level
-// and a hostile body could ask for gigabytes), and that the elements of an
-// outermost list may go to a handler instead of into the document.
+// deeper than kMaxNesting or more than kMaxRecordValues values in one record
+// stop the parse (a hostile body could otherwise ask for gigabytes), and that
+// the elements of an outermost list may go to a handler instead of into the
+// document.
 class DocumentBuilder final : public nlohmann::json_sax<nlohmann::json> {
  public:
   explicit DocumentBuilder(const ElementHandler* elements) : elements_(elements) {}
@@ -40,9 +41,16 @@ class DocumentBuilder final : public nlohmann::json_sax<nlohmann::json> {
 
  private:
   bool Put(nlohmann::json&& value) {
+    if (!Count()) return false;
     Place(std::move(value));
-    HandOver();
-    return true;
+    return HandOver();
+  }
+
+  // Counts a value into the record being built; false past the cap.
+  bool Count() {
+    if (++values_ <= kMaxRecordValues) return true;
+    error_ = Errorf("response body holds more than %d values in one record", kMaxRecordValues);
+    return false;
   }
 
   // Puts a value where the document is open; returns where it went.
@@ -61,6 +69,9 @@ class DocumentBuilder final : public nlohmann::json_sax<nlohmann::json> {
   }
 
   bool Open(nlohmann::json::value_t kind) {
+    // A list whose elements are handed over is no record itself.
+    const bool streamedList = elements_ != nullptr && stack_.empty() && kind == nlohmann::json::value_t::array;
+    if (!streamedList && !Count()) return false;
     if (stack_.size() >= static_cast<std::size_t>(kMaxNesting)) {
       error_ = Errorf("response body nests deeper than %d levels", kMaxNesting);
       return false;
@@ -71,25 +82,30 @@ class DocumentBuilder final : public nlohmann::json_sax<nlohmann::json> {
 
   bool Close() {
     stack_.pop_back();
-    HandOver();
-    return true;
+    return HandOver();
   }
 
-  // An element of the outermost list that is complete goes to the handler.
-  void HandOver() {
-    if (elements_ == nullptr || stack_.size() != 1 || !document_.is_array()) return;
+  // An element of the outermost list that is complete goes to the handler,
+  // and the next element is a record of its own. False when the handler
+  // stops the parse.
+  bool HandOver() {
+    if (elements_ == nullptr || stack_.size() != 1 || !document_.is_array()) return true;
     auto& list = document_.get_ref<nlohmann::json::array_t&>();
-    (*elements_)(std::move(list.back()));
+    const bool more = (*elements_)(std::move(list.back()));
     // Members dropped one by one: the library's own destruction of an object
     // first moves them all onto a stack of its own.
     if (list.back().is_object()) list.back().get_ref<nlohmann::json::object_t&>().clear();
     list.pop_back();
+    values_ = 0;
+    if (!more && !error_) error_ = Error::New("the list ended at an element that did not decode");
+    return more;
   }
 
   const ElementHandler* elements_;
   nlohmann::json document_;
   std::vector<nlohmann::json*> stack_;
   nlohmann::json* member_ = nullptr;
+  std::size_t values_ = 0;
   Error error_;
 };
 
@@ -119,17 +135,18 @@ void ReplyBody::Append(std::string_view bytes) {
   size_ += bytes.size();
 }
 
-std::string ReplyBody::Text() const {
+std::string ReplyBody::TakeText() {
   std::string text;
   text.reserve(size_);
-  for (const std::string& piece : pieces_) text += piece;
+  for (; !pieces_.empty(); pieces_.pop_front()) text += pieces_.front();
+  size_ = 0;
   return text;
 }
 
 void ReplyBody::Reader::Settle() {
-  std::deque<std::string>& pieces = body_->pieces_;
-  for (; !pieces.empty(); pieces.pop_front()) {
-    std::string_view text = body_->repair_.Feed(pieces.front(), pieces.size() == 1, body_->repaired_);
+  for (; body_->next_ < body_->pieces_.size(); body_->Passed()) {
+    const bool last = body_->next_ + 1 == body_->pieces_.size();
+    std::string_view text = body_->repair_.Feed(body_->pieces_[body_->next_], last, body_->repaired_);
     // A piece may be held back whole, to be read with the next.
     if (text.empty()) continue;
     at_ = text.data();

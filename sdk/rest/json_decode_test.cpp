@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <deque>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -23,6 +25,12 @@ struct Entry {
   std::string name;
   bool on = false;
 };
+// A record that takes much memory however few bytes of the reply made it.
+struct Bulky {
+  std::array<char, 64 * 1024> bytes{};
+};
+Error FromJSON(const nlohmann::json& value, Bulky&) { return JSONObject(value, "Bulky").Done(); }
+
 Error FromJSON(const nlohmann::json& value, Entry& out) {
   return JSONObject(value, "Entry").Field("name", out.name).Field("on", out.on).Done();
 }
@@ -60,13 +68,14 @@ TEST(DecodeJSONText, FieldRules) {
 }
 
 // A list decoded element by element as it is parsed ends as the whole
-// parsed document decodes: the same entries, the same first error.
+// parsed document decodes: the same entries, or the same first error (the
+// decode ends there).
 TEST(DecodeJSONText, ListsDecodeAsTheWholeDocument) {
   const std::vector<std::string> texts = {
       R"([])",
       R"([{"name":"a","on":true},{"NAME":"b"},null,{}])",
       R"(  [ {"name":"a","extra":[1,{"x":[]}]} , {"name":"b","on":false} ]  )",
-      R"([{"name":1},{"name":"b","on":"yes"},{"on":true}])",  // first error and later entries kept
+      R"([{"name":"a"},{"name":1},{"name":"b","on":"yes"},{"on":true}])",
       R"([{"Name":"b","name":"a"},{"name":"a","name":"b"},{"on":true,"on":null}])",
       R"([1,"x",[2],{"name":"d"}])",
       R"([[{"name":"inner"}],{"name":"outer"}])",
@@ -81,9 +90,60 @@ TEST(DecodeJSONText, ListsDecodeAsTheWholeDocument) {
 
     std::vector<Entry> whole = {{"old", true}};
     const Error wholeError = sdk::rest::FromJSON(nlohmann::json::parse(text), whole);
-    EXPECT_EQ(streamed, whole);
     EXPECT_EQ(streamedError.Message(), wholeError.Message());
+    if (!wholeError) EXPECT_EQ(streamed, whole);
   }
+}
+
+// Whatever the shape of a reply, what it decodes into stays bounded: a list
+// ends at its first element that is not a record, its records take at most
+// twice the body plus kListRecordsExtraBytes, and no record is read from
+// more than kMaxRecordValues values.
+TEST(DecodeJSONText, WhatAReplyDecodesIntoIsBounded) {
+  auto List = [](std::size_t count, const std::string& element) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) text += (i ? "," : "") + element;
+    return text + "]";
+  };
+  auto Members = [](std::size_t count) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < count; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+    return text + "}";
+  };
+  // "{}" and a comma: three bytes a record, of a record that takes 64 KiB.
+  std::size_t most = 0;
+  while (most < MaxListRecords(3 * (most + 1) + 1, sizeof(Bulky))) ++most;
+  const std::string tooMany = "response body holds more than " + std::to_string(most) + " records";
+  const std::string tooWide = "response body holds more than 20000 values in one record";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;
+    std::size_t decoded;  // entries the list holds afterwards: none after a parse stopped
+  };
+  const Case cases[] = {
+      {"elements that are not records", "[{\"name\":\"a\"}," + List(1000, "1").substr(1),
+       "json: cannot unmarshal number into value of type Entry", 2},
+      {"the most values in a record", "[" + Members(kMaxRecordValues - 1) + "," + Members(kMaxRecordValues - 1) + "]",
+       "", 2},
+      {"one value more", "[{}," + Members(kMaxRecordValues) + "]", tooWide, 0},
+      {"values nested in a record", "[{\"a\":" + List(kMaxRecordValues, "0") + "}]", tooWide, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Entry> list;
+    EXPECT_EQ(DecodeJSONText(c.text, list).Message(), c.error);
+    EXPECT_EQ(list.size(), c.decoded);
+  }
+  for (const std::size_t count : {most, most + 1}) {
+    std::deque<Bulky> list;
+    EXPECT_EQ(DecodeJSONText(List(count, "{}"), list).Message(), count == most ? "" : tooMany);
+    EXPECT_EQ(list.size(), most);
+  }
+  // A single record counts every value of the document.
+  Entry entry;
+  EXPECT_EQ(DecodeJSONText(Members(kMaxRecordValues - 1), entry).Message(), "");
+  EXPECT_EQ(DecodeJSONText(Members(kMaxRecordValues), entry).Message(), tooWide);
 }
 
 TEST(DecodeJSONText, SyntaxErrorsLeaveTheTargetAsItWas) {
@@ -190,13 +250,17 @@ TEST(ReplyBody, ParsesAsItsWholeText) {
   ASSERT_EQ(whole.size(), 3000u);
   for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1000}, std::size_t{70000}}) {
     SCOPED_TRACE(piece);
-    ReplyBody body;
-    for (std::size_t at = 0; at < text.size(); at += piece) body.Append(std::string_view(text).substr(at, piece));
-    EXPECT_EQ(body.size(), text.size());
-    EXPECT_EQ(body.Text(), text);
-    std::vector<Entry> list;
-    ASSERT_FALSE(DecodeJSONText(body, list));
-    EXPECT_EQ(list, whole);
+    for (const bool keep : {false, true}) {
+      ReplyBody body;
+      for (std::size_t at = 0; at < text.size(); at += piece) body.Append(std::string_view(text).substr(at, piece));
+      EXPECT_EQ(body.size(), text.size());
+      if (keep) body.KeepWhileParsing();
+      std::vector<Entry> list;
+      ASSERT_FALSE(DecodeJSONText(body, list));
+      EXPECT_EQ(list, whole);
+      // A kept body still holds its text, a released one nothing.
+      EXPECT_EQ(body.TakeText(), keep ? text : "");
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
+
 #include <utility>
 
 #include "sdk/terminal/width.h"
@@ -122,6 +124,13 @@ std::string Escape(std::string_view text, Mode mode) {
 }  // namespace
 
 std::string Printable(std::string_view text) { return Escape(text, Mode::kMessage); }
+
+std::string MakePrintable(std::string text) {
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 0x20 && c < 0x7f) || c == '\n' || c == '\t';
+  });
+  return plain ? std::move(text) : Escape(text, Mode::kMessage);
+}
 
 std::string PrintableValue(std::string_view text) { return Escape(text, Mode::kValue); }
 

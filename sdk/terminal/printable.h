@@ -15,6 +15,10 @@ namespace sdk::terminal {
 // Printable text, backslashes included, is kept byte for byte.
 std::string Printable(std::string_view text);
 
+// As Printable, for a text the caller no longer needs: one that needs no
+// escape, nearly every message, is handed back as it is, without a copy.
+std::string MakePrintable(std::string text);
+
 // A value from a reply (a table cell, a line of details): as Printable, with
 // line feeds and tabs escaped too (\n, \t), so a value cannot start a line
 // of its own or shift the columns after it.

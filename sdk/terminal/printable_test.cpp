@@ -52,6 +52,7 @@ TEST(Printable, EscapesWhatCouldDriveTheTerminalAndKeepsTheRest) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Printable(c.text), c.printable) << c.name;
+    EXPECT_EQ(MakePrintable(std::string(c.text)), c.printable) << c.name;
     EXPECT_EQ(PrintableValue(c.text), c.value.value_or(c.printable)) << c.name;
     EXPECT_EQ(MakePrintableValue(std::string(c.text)), c.value.value_or(c.printable)) << c.name;
     EXPECT_EQ(PrintableKeepingColors(c.text), c.keepingColors) << c.name;

@@ -38,7 +38,8 @@ class terminalUI final : public UI {
   void FailedText(std::string message) override {
     WriteErr(FailureColor(i18n::T("FAILED")) + "\n");
     // Error texts carry service replies and command-line values.
-    WriteErr(Printable(message) + "\n");
+    WriteErr(MakePrintable(std::move(message)));
+    WriteErr("\n");
     WriteErr("\n");
   }
 

@@ -52,6 +52,9 @@ class UI {
       FailedText(Sprintf(format, args...));
     }
   }
+  // The error's text as it is: it may be as large as a reply body, and is
+  // not copied into a format.
+  void Failed(const sdk::Error& error) { FailedText(error.Message()); }
 
   // The green "OK" line.
   virtual void Ok() = 0;

@@ -17,20 +17,23 @@ class Printer {
 
   // Writes one entry: the text, with a line feed added unless it ends in one.
   virtual void WriteEntry(std::string_view text) = 0;
+  // Whether entries are written anywhere: a silent printer formats nothing,
+  // and a caller may skip making a costly value it would trace.
+  virtual bool Enabled() const { return true; }
 
   // Values without separators (a blank only between two non-text operands).
   template <class... A>
   void Print(const A&... values) {
-    WriteEntry(Concat(false, {FormatArg(values)...}));
+    if (Enabled()) WriteEntry(Concat(false, {FormatArg(values)...}));
   }
   template <class... A>
   void Printf(std::string_view format, const A&... values) {
-    WriteEntry(Sprintf(format, values...));
+    if (Enabled()) WriteEntry(Sprintf(format, values...));
   }
   // Values separated by blanks.
   template <class... A>
   void Println(const A&... values) {
-    WriteEntry(Concat(true, {FormatArg(values)...}));
+    if (Enabled()) WriteEntry(Concat(true, {FormatArg(values)...}));
   }
 
  protected:
@@ -49,6 +52,7 @@ class PrinterCloser : public Printer, public Closer {};
 class NullLogger final : public Printer {
  public:
   void WriteEntry(std::string_view) override {}
+  bool Enabled() const override { return false; }
 };
 
 // A printer for a trace setting: empty or "false" (any case) is silent, "true"
