@@ -98,6 +98,7 @@ std::shared_ptr<sdk::rest::Client> Endpoint::Client() {
   if (!restClient) {
     auto seconds = std::chrono::seconds(settings::GetResourceTimeout());
     auto options = sdk::rest::TransportOptions::Uniform(seconds);
+    options.SameOriginRedirects = true;
     auto http = std::make_shared<sdk::rest::CurlHTTPClient>(options);
     // Each wait has its limit, and so has the whole attempt: a body that
     // trickles in a byte at a time never waits long for its next piece.
@@ -249,16 +250,17 @@ sdk::Error NorvaneEndpoint::HandleError(const std::optional<sdk::rest::Response>
 
 sdk::Error WrapConnectionError(const std::string& requestID, const sdk::Error& err) {
   if (!err) return {};
-  std::string cause = err.Message();
+  // Joined, not formatted: the cause may quote a reply body as large as the cap.
+  std::string message = "Request failed to complete:\n";
   if (const auto* transport = err.As<sdk::rest::TransportError>(); transport && transport->ClientLayer()) {
     sdk::trace::Logger().Println("HTTP Error:", err);
-    cause = sdk::Sprintf("Unable to connect to %s", transport->URL());
+    message += sdk::Sprintf("Unable to connect to %s", transport->URL());
+  } else {
+    message += err.Message();
   }
-  std::string message = sdk::Sprintf("Request failed to complete:\n%s", cause);
-  if (!requestID.empty()) message += sdk::Sprintf("\n\nIncident ID: %s", requestID);
-  return sdk::Error::New(message);
+  if (!requestID.empty()) message += "\n\nIncident ID: " + requestID;
+  return sdk::Error::New(std::move(message));
 }
-
 
 std::string GenerateRequestID() {
   unsigned char bytes[16];

@@ -17,6 +17,7 @@ bool IsRetriedStatus(int status) {
 bool ShouldRetry(const sdk::rest::Request& request, const std::optional<sdk::rest::Response>& last,
                  const sdk::Error& err) {
   if (const auto* read = err.As<sdk::rest::BodyReadError>(); read && read->TooLarge()) return false;
+  if (const auto* transport = err.As<sdk::rest::TransportError>(); transport && transport->Persistent()) return false;
   if (!IsRead(request)) return false;
   if (!last) return true;
   return IsRetriedStatus(last->StatusCode);

@@ -19,7 +19,8 @@ bool IsRetriedStatus(int status);
 
 // Only reads are tried again: a change may have been made even when its reply
 // was lost. A read is tried again after no reply at all or a retried status,
-// never after a body larger than the cap, which would come again as large.
+// never after a body larger than the cap or a failure the same request would
+// meet again (a refused redirect, a reply header too large).
 bool ShouldRetry(const sdk::rest::Request& request, const std::optional<sdk::rest::Response>& last,
                  const sdk::Error& err);
 

@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "plugin/resources/endpoint.h"
+#include "plugin/resources/unexpected_response.h"
+#include "sdk/authentication/errors.h"
 #include "sdk/format/base64.h"
 #include "sdk/rest/http.h"
 #include "sdk/rest/json_decode.h"
@@ -80,10 +82,16 @@ sdk::Error Endpoint::RefreshIAMTokenIfNeeded() {
       trace.Println("Failed to refresh IAM token:",
                     sdk::trace::Sanitize(refreshed.error().Message(), {PluginContext->IAMRefreshToken(), bare}));
     }
-    // No answer at all (a proxy, the network, TLS) is no refusal of the
-    // login: logging in again would not mend it.
-    if (refreshed.error().As<sdk::rest::TransportError>()) return WrapConnectionError("", refreshed.error());
-    return sdk::Error::New("Login token is expired. Please update tokens using 'skyrun login' and try again");
+    // Only the identity provider's own refusal asks for a new login. Any
+    // other failure (no answer, a proxy, a reply that broke off or is not
+    // the provider's) is a failed request: logging in again would not mend it.
+    if (sdk::authentication::NeedsNewLogin(refreshed.error())) {
+      return sdk::Error::New("Login token is expired. Please update tokens using 'skyrun login' and try again");
+    }
+    if (const auto* undecodable = refreshed.error().As<sdk::rest::UndecodableBodyError>()) {
+      return WrapConnectionError("", UnexpectedResponse(*undecodable));
+    }
+    return WrapConnectionError("", refreshed.error());
   }
   trace.Println("Updated IAM token successfully.");
   AccessToken = refreshed.value();

@@ -56,6 +56,29 @@ class ExternalAuthenticationError final : public ErrorValue {
   std::string ErrorMessage;
 };
 
+// No identity provider is known to refresh at: "IAM endpoint is not set".
+class EndpointNotSetError final : public ErrorValue {
+ public:
+  std::string Message() const override { return "IAM endpoint is not set"; }
+};
+
+// A success reply whose JSON grants no access token: storing it would log
+// the user out.
+class NoTokenGrantedError final : public ErrorValue {
+ public:
+  std::string Message() const override { return "the token reply holds no access token"; }
+};
+
+// Whether a new login is what mends a failed refresh: the token server
+// refused it in its own words (an error body naming an invalid token or
+// grant, a failed external login, or any other code of its with a 4xx status
+// that says the request was wrong; 408 and 429 say only "not now"), or no
+// token server is known, which a login names, or its JSON reply grants no
+// token. Anything else, a gateway's page
+// or a reply that broke off included, is a failed request that logging in
+// again would not mend.
+bool NeedsNewLogin(const Error& err);
+
 // The error a token server's non-2xx reply stands for: its body, decoded as
 // every reply body is, goes to fromBody, which names the error, or none when
 // the body names no error code. Any other error, or a body that does not

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "sdk/authentication/errors.h"
 #include "sdk/authentication/iam_client.h"
 #include "sdk/authentication/uaa_client.h"
 #include "sdk/rest/curl_client.h"
@@ -14,12 +15,15 @@ std::string EnvOr(const char* name, const char* fallback) {
   return value != nullptr ? value : fallback;
 }
 
-// A client like the process-wide one that also bounds the wait for a reply.
+// A client like the process-wide one that also bounds the wait for a reply,
+// and keeps the refresh token and the client's secret to the provider's
+// origin.
 rest::Client TokenRESTClient(std::chrono::milliseconds replyLimit) {
   std::shared_ptr<rest::CurlHTTPClient> shared = rest::DefaultHTTPClient();
   rest::TransportOptions options = shared->Options();
   options.ResponseHeaderTimeout = replyLimit;
   options.BodyStallTimeout = replyLimit;
+  options.SameOriginRedirects = true;
   auto http = std::make_shared<rest::CurlHTTPClient>(options);
   // The whole exchange is bounded too, so a reply trickled in a byte at a
   // time ends as well.
@@ -31,9 +35,6 @@ rest::Client TokenRESTClient(std::chrono::milliseconds replyLimit) {
   return client;
 }
 
-// A success reply without a token is no new login: storing it would log
-// the user out.
-Error NoAccessToken() { return Error::New("the token reply holds no access token"); }
 
 }  // namespace
 
@@ -49,14 +50,14 @@ Result<TokenPair> RefreshIAMTokenPair(const std::string& iamEndpoint, const std:
 Result<TokenPair> RefreshIAMTokenPair(const std::string& iamEndpoint, const std::string& refreshToken,
                                       const ClientRegistration& client,
                                       std::chrono::milliseconds replyLimit) {
-  if (iamEndpoint.empty()) return Error::New("IAM endpoint is not set");
+  if (iamEndpoint.empty()) return Error::Make<EndpointNotSetError>();
   iam::Config config = iam::DefaultConfig(iamEndpoint);
   config.ClientID = client.ClientID;
   config.ClientSecret = client.ClientSecret;
   auto token =
       iam::NewClient(config, TokenRESTClient(replyLimit)).GetToken(RefreshTokenRequest(refreshToken));
   if (!token.ok()) return token.error();
-  if (token->AccessToken.empty()) return NoAccessToken();
+  if (token->AccessToken.empty()) return Error::Make<NoTokenGrantedError>();
   return TokenPair{token->TokenType, token->AccessToken, token->RefreshToken};
 }
 
@@ -64,7 +65,7 @@ Result<TokenPair> RefreshUAATokenPair(const std::string& uaaEndpoint, const std:
   auto token = uaa::NewClient(uaa::DefaultConfig(uaaEndpoint), TokenRESTClient(kTokenReplyLimit))
                    .GetToken(RefreshTokenRequest(refreshToken));
   if (!token.ok()) return token.error();
-  if (token->AccessToken.empty()) return NoAccessToken();
+  if (token->AccessToken.empty()) return Error::Make<NoTokenGrantedError>();
   return TokenPair{token->TokenType, token->AccessToken, token->RefreshToken};
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "sdk/authentication/errors.h"
 #include "sdk/configuration/paths.h"
 #include "sdk/plugin/cf_context.h"
 #include "sdk/plugin/config_notices.h"
@@ -126,7 +127,7 @@ class HostContext final : public PluginContext {
   Result<std::string> RefreshIAMToken() override {
     std::string endpoint = env_.Getenv("IAM_ENDPOINT");
     if (endpoint.empty()) endpoint = rw_->IAMEndpoint();
-    if (endpoint.empty()) return Error::New("IAM endpoint is not set");
+    if (endpoint.empty()) return Error::Make<authentication::EndpointNotSetError>();
     const std::string sent = rw_->IAMRefreshToken();
     Result<authentication::TokenPair> pair = refreshIAM_(endpoint, sent);
     if (!pair.ok()) return pair.error();

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "sdk/rest/url.h"
 #include "sdk/rest/user_info.h"
@@ -148,27 +149,39 @@ std::string Origin(const URL& url) {
   return scheme + "://" + host + ":" + port;
 }
 
-// Whether a redirect from url to location stays on url's scheme, host and port.
-bool SameOrigin(const std::string& url, const std::string& location) {
+// Where a redirect from url to location leads: nullopt when it stays on
+// url's scheme, host and port, else the target as the user may read it.
+std::optional<std::string> LeavesOrigin(const std::string& url, const std::string& location) {
   Result<URL> from = ParseURL(url);
   Result<URL> to = ParseURL(location);
-  if (!from.ok() || !to.ok()) return false;
-  if (to->Scheme.empty() && !to->HasAuthority) return true;  // a path on the same server
+  if (!from.ok() || !to.ok()) return HideUserInfo(location, {location});
+  if (to->Scheme.empty() && !to->HasAuthority) return std::nullopt;  // a path on the same server
   URL target = to.value();
   if (target.Scheme.empty()) target.Scheme = from->Scheme;  // "//host/path"
-  return Origin(from.value()) == Origin(target);
+  if (Origin(from.value()) == Origin(target)) return std::nullopt;
+  return HideUserInfo(target.String(), {location});
 }
+
+// The most bytes one response head may take, its lines together; libcurl
+// refuses a single line past 100 KiB itself.
+constexpr std::size_t kMaxHeadBytes = std::size_t{256} * 1024;
 
 // The state of one exchange, shared with libcurl's callbacks.
 struct Transfer {
-  Transfer(const HTTPRequest& request, ResponseHandler& handler)
-      : request(request), handler(handler), keepOrigin(CarriesCredentials(request.Header)) {}
+  Transfer(const HTTPRequest& request, ResponseHandler& handler, bool sameOriginRedirects)
+      : request(request),
+        handler(handler),
+        keepOrigin(sameOriginRedirects || CarriesCredentials(request.Header)) {}
 
   const HTTPRequest& request;
   ResponseHandler& handler;
   // Redirects are followed only within the origin; one that leads elsewhere
-  // is the answer.
+  // ends the exchange, and refusedRedirect names where it pointed.
   bool keepOrigin;
+  std::string refusedRedirect;
+  // The size of the head being read, and whether it passed kMaxHeadBytes.
+  std::size_t headBytes = 0;
+  bool headTooLarge = false;
 
   Error readError;  // of a stream body
 
@@ -213,9 +226,17 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   std::size_t n = size * count;
   std::string_view line(data, n);
   if (t->delivered) return n;  // trailers
+  // Every head is held until it is whole; one past the limit ends the
+  // exchange rather than the memory.
+  t->headBytes += n;
+  if (t->headBytes > kMaxHeadBytes) {
+    t->headTooLarge = true;
+    return 0;
+  }
   if (line.substr(0, 5) == "HTTP/") {
     ParseStatusLine(line, t->head);
     t->blockComplete = false;
+    t->headBytes = n;
     return n;
   }
   if (line == "\r\n" || line == "\n") {
@@ -223,10 +244,11 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     if (t->head.StatusCode >= 200) {
       t->awaitingHead = false;
       bool redirect = t->head.StatusCode >= 300 && t->head.StatusCode < 400 && t->head.Header.Has("Location");
-      if (redirect && t->keepOrigin && !SameOrigin(t->request.URL, t->head.Header.Get("Location"))) {
-        t->Deliver();
-        t->handlerStopped = true;
-        return 0;  // ends the transfer before libcurl follows
+      if (redirect && t->keepOrigin) {
+        if (auto elsewhere = LeavesOrigin(t->request.URL, t->head.Header.Get("Location"))) {
+          t->refusedRedirect = std::move(*elsewhere);
+          return 0;  // ends the transfer before libcurl follows
+        }
       }
       if (!redirect) t->Deliver();  // a redirect is followed, not answered
     }
@@ -495,6 +517,11 @@ FailureCause ClassifyFailure(CURL* easy, const HTTPRequest& request, CURLcode re
       return {(verification ? "proxy certificate refused: " : "TLS handshake with the proxy failed: ") +
               cause};
     }
+    // A server that answers a handshake with something else (plain HTTP, as
+    // a rule) never got as far as a certificate.
+    if (!verification && cause.find("wrong version number") != std::string::npos) {
+      return {"server did not answer TLS: " + cause};
+    }
     // Inside an open tunnel libcurl may word a refused server certificate as
     // a broken handshake; the result of the check it keeps tells.
     long serverVerify = 0;
@@ -559,10 +586,10 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
   std::lock_guard lock(mutex_);
   // libcurl's texts may quote a proxy URL whole, password included. The
   // proxy settings are read only when a request fails.
-  auto fail = [&](const std::string& cause, bool clientLayer = false) {
-    return Reply{std::nullopt,
-                 Error::Make<TransportError>(request.Method, HideUserInfo(request.URL),
-                                             HideUserInfo(cause, ProxyURLsFromEnvironment()), clientLayer)};
+  auto fail = [&](const std::string& cause, bool clientLayer = false, bool persistent = false) {
+    return Reply{std::nullopt, Error::Make<TransportError>(request.Method, HideUserInfo(request.URL),
+                                                           HideUserInfo(cause, ProxyURLsFromEnvironment()),
+                                                           clientLayer, persistent)};
   };
   if (!Curl().error.empty()) return fail("cannot load libcurl: " + Curl().error);
   if (!handles_->multi || !handles_->easy) return fail("cannot create an HTTP handle");
@@ -570,7 +597,7 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
 
   CURL* easy = handles_->easy;
   Curl().easy_reset(easy);
-  Transfer transfer(request, handler);
+  Transfer transfer(request, handler, options_.SameOriginRedirects);
   char errorBuffer[CURL_ERROR_SIZE] = {0};
   long long overall = timeout_.load();
   SetTransferOptions(easy, options_, overall, transfer, errorBuffer);
@@ -589,6 +616,14 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
   }
   if (!outcome.done) return Reply{Finished(easy, request, transfer.head), {}};  // stopped early on purpose
   CURLcode result = outcome.result;
+  // libcurl words a header line past its own limit as running out of memory.
+  if (transfer.headTooLarge || (result == CURLE_OUT_OF_MEMORY && !transfer.delivered)) {
+    return fail("the reply's header is too large", false, true);
+  }
+  if (!transfer.refusedRedirect.empty()) {
+    return fail("redirect to " + transfer.refusedRedirect + " refused: it leaves the server the request was sent to",
+                false, true);
+  }
   if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.handlerStopped)) {
     if (!transfer.delivered && transfer.blockComplete) transfer.Deliver();
     if (!transfer.delivered) return fail("server closed the connection without a response");

@@ -2,9 +2,10 @@
 // the system's trust store or the one SSL_CERT_FILE and SSL_CERT_DIR name,
 // proxies from the environment (http_proxy, https_proxy, all_proxy,
 // no_proxy) with the proxy's answer to CONNECT never taken for the
-// service's, redirects followed (by a request carrying credentials only
-// within its scheme, host and port), and one connection pool reused by every
-// request sent through the same client.
+// service's, redirects followed (within the request's scheme, host and port
+// only, for a client that keeps to its origin or a request that carries
+// credentials; a redirect elsewhere is a failure that names it), and one
+// connection pool reused by every request sent through the same client.
 #pragma once
 
 #include <atomic>
@@ -28,6 +29,10 @@ struct TransportOptions {
   Duration ExpectContinueTimeout{0};
   Duration IdleConnTimeout{0};
   long MaxIdleConns = 100;
+  // Every request follows redirects only within its origin, whatever it
+  // carries: what goes to the service or the identity provider, a key in
+  // a body included, is meant for that server alone.
+  bool SameOriginRedirects = false;
 
   // Every limit set to the same number of seconds; below zero is none,
   // above what libcurl takes (about 24 days) is that.

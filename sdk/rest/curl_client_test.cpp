@@ -16,6 +16,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 using testing::RawServer;
 using testing::TestServer;
 using namespace std::chrono_literals;
@@ -130,38 +131,103 @@ TEST(CurlHTTPClient, BodyThatStopsComingIsCutOffWhileASlowOneIsRead) {
   EXPECT_EQ(times.size(), 3u);
 }
 
-TEST(CurlHTTPClient, CredentialsFollowRedirectsOnlyWithinTheOrigin) {
+// A request that carries credentials, or any request of a client that keeps
+// to its origin, follows a redirect only within its scheme, host and port;
+// one that leads elsewhere is a failure that names where it pointed, without
+// user information.
+TEST(CurlHTTPClient, RedirectsLeaveTheOriginOnlyWithNothingToGuard) {
   TestServer elsewhere;
   elsewhere.Reply({200, "{}"});
   TestServer origin;
+  const std::string other = "http://127.0.0.1:" + std::to_string(elsewhere.Port());
   origin.Handle([&](const httplib::Request& request, httplib::Response& response) {
     if (request.path == "/same") return response.set_redirect("/here", 307);
     if (request.path == "/other-port") return response.set_redirect(elsewhere.URL() + "/x", 307);
+    if (request.path == "/other-port-308") return response.set_redirect(elsewhere.URL() + "/x", 308);
     // Same host and port, but plain HTTP would turn into TLS: a different origin.
     if (request.path == "/other-scheme") {
       return response.set_redirect("https://127.0.0.1:" + std::to_string(elsewhere.Port()) + "/x", 307);
     }
+    if (request.path == "/with-password") {
+      return response.set_redirect("http://alice:Pw0rdSecret77@127.0.0.1:" + std::to_string(elsewhere.Port()) + "/x", 302);
+    }
     response.set_content("{}", "application/json");
   });
+  const std::string refused = " refused: it leaves the server the request was sent to";
   struct Case {
     std::string path;
     std::string header;  // a credential, or an innocent header
-    int status;          // of the final answer
+    bool sameOriginClient;
+    std::string error;  // "" = followed to the end
     std::size_t elsewhere;
   } cases[] = {
-      {"/same", "X-Auth-Refresh-Token", 200, 0}, {"/other-port", "X-Auth-Refresh-Token", 307, 0},
-      {"/other-port", "Authorization", 307, 0},  {"/other-scheme", "X-Auth-Resource-Account", 307, 0},
-      {"/other-port", "X-Request-Id", 200, 1},
+      {"/same", "X-Auth-Refresh-Token", false, "", 0},
+      {"/same", "X-Request-Id", true, "", 0},
+      {"/other-port", "X-Auth-Refresh-Token", false, "redirect to " + other + "/x" + refused, 0},
+      {"/other-port", "Authorization", false, "redirect to " + other + "/x" + refused, 0},
+      {"/other-scheme", "X-Auth-Resource-Account", false,
+       "redirect to https://127.0.0.1:" + std::to_string(elsewhere.Port()) + "/x" + refused, 0},
+      {"/other-port", "X-Request-Id", false, "", 1},
+      // What goes to the service or the identity provider stays there,
+      // whatever it carries: a key in a body as much as a token.
+      {"/other-port", "X-Request-Id", true, "redirect to " + other + "/x" + refused, 0},
+      {"/other-port-308", "X-Request-Id", true, "redirect to " + other + "/x" + refused, 0},
+      {"/with-password", "X-Request-Id", true, "redirect to http://[PRIVATE DATA HIDDEN]@127.0.0.1:" +
+       std::to_string(elsewhere.Port()) + "/x" + refused, 0},
   };
-  Client client = ClientWith(TransportOptions::Uniform(5s));
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.path + " " + c.header);
+    SCOPED_TRACE(c.path + " " + c.header + (c.sameOriginClient ? ", same-origin client" : ""));
+    TransportOptions options = TransportOptions::Uniform(5s);
+    options.SameOriginRedirects = c.sameOriginClient;
     std::size_t before = elsewhere.Requests().size();
-    auto reply = client.Do(GetRequest(origin.URL() + c.path).Set(c.header, "secret"), nullptr, nullptr);
-    ASSERT_TRUE(reply.response.has_value()) << reply.error.Message();
-    EXPECT_EQ(reply.response->StatusCode, c.status);
+    auto reply = ClientWith(options).Do(
+        PostRequest(origin.URL() + c.path).Set(c.header, "secret").Body(std::string(R"({"ingestionKey":"K"})")),
+        nullptr, nullptr);
+    if (c.error.empty()) {
+      EXPECT_FALSE(reply.error) << reply.error.Message();
+    } else {
+      EXPECT_FALSE(reply.response.has_value());
+      const auto* transport = reply.error.As<TransportError>();
+      ASSERT_NE(transport, nullptr) << reply.error.Message();
+      EXPECT_EQ(transport->Cause(), c.error);
+      EXPECT_TRUE(transport->Persistent());
+      EXPECT_EQ(reply.error.Message().find("Pw0rdSecret77"), std::string::npos);
+    }
     EXPECT_EQ(elsewhere.Requests().size() - before, c.elsewhere);
   }
+}
+
+// A reply head past the limit, in one line or in many, is named and not
+// worth another attempt: the same request would meet it again.
+TEST(CurlHTTPClient, ReplyHeaderTooLargeIsNamed) {
+  const std::string oneLine = "Set-Cookie: a=" + std::string(1 << 20, 'x') + "\r\n";
+  std::string manyLines;
+  for (int i = 0; i < 6; ++i) manyLines += "X-Filler-" + std::to_string(i) + ": " + std::string(50 * 1024, 'y') + "\r\n";
+  for (const std::string& headers : {oneLine, manyLines}) {
+    RawServer server([&headers](int fd, RawServer&) {
+      RawServer::ReadRequest(fd);
+      RawServer::Write(fd, "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: 2\r\n\r\n{}");
+    });
+    auto reply = ClientWith(TransportOptions::Uniform(5s)).Do(GetRequest(server.URL() + "/x"), nullptr, nullptr);
+    EXPECT_FALSE(reply.response.has_value());
+    const auto* transport = reply.error.As<TransportError>();
+    ASSERT_NE(transport, nullptr) << reply.error.Message();
+    EXPECT_EQ(reply.error.Message(), "Get \"" + server.URL() + "/x\": the reply's header is too large");
+    EXPECT_TRUE(transport->Persistent());
+  }
+}
+
+// An https URL answered in plain HTTP: no certificate was ever involved.
+TEST(CurlHTTPClient, ServerThatDoesNotAnswerTLSIsNamed) {
+  RawServer server([](int fd, RawServer&) {
+    RawServer::Write(fd, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+  });
+  const std::string url = "https://127.0.0.1:" + server.URL().substr(server.URL().rfind(':') + 1) + "/x";
+  auto reply = ClientWith(TransportOptions::Uniform(5s)).Do(GetRequest(url), nullptr, nullptr);
+  const auto* transport = reply.error.As<TransportError>();
+  ASSERT_NE(transport, nullptr) << reply.error.Message();
+  EXPECT_THAT(transport->Cause(), StartsWith("server did not answer TLS: "));
+  EXPECT_THAT(transport->Cause(), Not(HasSubstr("certificate")));
 }
 
 TEST(CurlHTTPClient, RedirectThatKeepsTheMethodSendsTheBodyAgain) {

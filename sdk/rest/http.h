@@ -63,14 +63,18 @@ class RoundTripper {
 
 // A failure to get a response: its text names the method ("Post"), the URL
 // and the cause. ClientLayer marks failures of the client's own limits
-// (TLS handshake, response headers, overall time) and broken connections.
+// (TLS handshake, response headers, overall time) and broken connections;
+// Persistent, failures the same request would meet again (a refused
+// redirect, a reply header past the limit), not worth another attempt.
 class TransportError final : public ErrorValue {
  public:
-  TransportError(std::string method, std::string url, std::string cause, bool clientLayer)
+  TransportError(std::string method, std::string url, std::string cause, bool clientLayer,
+                 bool persistent = false)
       : method_(std::move(method)),
         url_(std::move(url)),
         cause_(std::move(cause)),
-        clientLayer_(clientLayer) {}
+        clientLayer_(clientLayer),
+        persistent_(persistent) {}
 
   std::string Message() const override;
   std::string TypeName() const override { return "*url.Error"; }
@@ -79,10 +83,12 @@ class TransportError final : public ErrorValue {
   const std::string& URL() const { return url_; }
   const std::string& Cause() const { return cause_; }
   bool ClientLayer() const { return clientLayer_; }
+  bool Persistent() const { return persistent_; }
 
  private:
   std::string method_, url_, cause_;
   bool clientLayer_;
+  bool persistent_;
 };
 
 // The request line, Host and every header line as written on the wire,

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -185,22 +186,181 @@ TEST(FaultsTest, ServiceWithASelfSignedCertificateIsRefusedBeforeAnyTokenIsSent)
   EXPECT_EQ(cloud->RequestsReceived(), 0u);
 }
 
-// The service sends the request on to another server: the tokens stay with
-// the service and the redirect is the answer.
-TEST(FaultsTest, RedirectToAnotherServerIsNotFollowedWithTheTokens) {
+// The service sends the request on to another server, over plain HTTP: what
+// the request carries (the tokens, an agent key in the body, logged in or
+// not) stays with the service, the command fails naming where the redirect
+// pointed, and a read is not tried again.
+TEST(FaultsTest, RedirectToAnotherServerIsRefusedWhateverTheRequestCarries) {
   TestServer elsewhere;
   elsewhere.Reply({200, "[]"});
+  int status = 307;
   TestServer service;
   service.Handle([&](const httplib::Request& request, httplib::Response& response) {
-    response.set_redirect(elsewhere.URL() + request.target, 307);
+    response.set_redirect(elsewhere.URL() + request.target, status);
+  });
+  const std::string base = service.URL() + "/global/v2/norvane/";
+  struct Case {
+    std::string name;
+    bool loggedIn;
+    int status;
+    std::string ns;
+    std::vector<std::string> args;
+    std::string method, path;
+  } cases[] = {
+      {"list", true, 307, "nv logging config", {"list", "--cluster", "c1"}, "Get", "logging/getConfigs?cluster=c1"},
+      {"create with an ingestion key, logged out", false, 307, "nv logging config",
+       {"create", "--cluster", "c1", "--instance", "i1", "--logdna-ingestion-key", "K-SECRET"}, "Post",
+       "logging/createConfig"},
+      {"create with an access key, logged out", false, 308, "nv monitoring config",
+       {"create", "--cluster", "c1", "--instance", "i1", "--sysdig-access-key", "K-SECRET"}, "Post",
+       "monitoring/createConfig"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    status = c.status;
+    PluginHost home;
+    if (c.loggedIn) {
+      home.WriteHostConfig("", Jwt(3600), kRefreshSecret);
+    } else {
+      // What "skyrun logout" leaves: no token, no refresh token, no account.
+      std::ofstream(home.ConfigFile()) << R"({"IAMToken":"","IAMRefreshToken":"","Account":{"GUID":""}})";
+    }
+    std::size_t before = service.Requests().size();
+    ProcessResult result = home.Run(service.URL(), c.ns, c.args, "", {{"TARN_PLUGIN_REPO_ENDPOINT", "http://127.0.0.1:1"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, MatchesRegex("FAILED\nRequest failed to complete:\n" + c.method + " " +
+                                         Literal(Quoted(base + c.path)) + ": redirect to " +
+                                         Literal(elsewhere.URL() + "/global/v2/norvane/" + c.path) +
+                                         " refused: it leaves the server the request was sent to" + kIncident));
+    EXPECT_THAT(result.out, Not(HasSubstr("OK")));
+    EXPECT_EQ(service.Requests().size() - before, 1u);
+  }
+  EXPECT_TRUE(elsewhere.Requests().empty());
+}
+
+// A reply whose header is past the limit is named, and a read is not sent
+// again: it would meet the same header.
+TEST(FaultsTest, ReplyHeaderTooLargeIsNamedAndNotTriedAgain) {
+  RawServer server([](int fd, RawServer&) {
+    RawServer::ReadRequest(fd);
+    RawServer::Write(fd, "HTTP/1.1 200 OK\r\nSet-Cookie: s=" + std::string(1 << 20, 'c') +
+                             "\r\nContent-Length: 2\r\n\r\n[]");
   });
   PluginHome home;
   home.WriteHostConfig(Jwt(3600));
-  ProcessResult result = home.Run(service.URL(), kRead.args);
+  ProcessResult result = home.Run(server.URL(), kRead.args);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "FAILED\nError response from server. Status code: 307; message: \n\n");
-  EXPECT_EQ(service.Requests().size(), 1u);
-  EXPECT_TRUE(elsewhere.Requests().empty());
+  EXPECT_THAT(result.err, MatchesRegex("FAILED\nRequest failed to complete:\nGet " +
+                                       Literal(Quoted(server.URL() + "/global/v2" + kRead.path)) +
+                                       ": the reply's header is too large" + kIncident));
+  EXPECT_EQ(server.Connections(), 1);
+}
+
+// A refresh that fails on the way, or is answered by anything but the
+// identity provider's own refusal, is a failed request with its cause: a new
+// login would not mend it. The stored login stays, and no service request is
+// sent. The refusal itself still asks for a login.
+TEST(FaultsTest, RefreshThatIsNotRefusedIsAFailedRequestWithItsCause) {
+  const std::string gzipped(
+      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xab\x56\x4a\x4c\x4e\x4e\x2d\x2e\x8e\x2f\xc9\xcf\x4e\xcd\x53\xb2\x52"
+      "\xaa\x50\xd2\x51\x2a\x4a\x4d\x2b\x4a\x2d\xce\x80\x8b\x55\x02\xc5\xc0\xec\xf8\x92\xca\x82\x54\xa0\x80\x53\x6a"
+      "\x62\x51\x6a\x91\x52\x2d\x00\xdf\x54\x4a\x5a\x3e\x00\x00\x00",
+      69);
+  auto Head = [](const std::string& status, const std::string& headers) {
+    return "HTTP/1.1 " + status + "\r\n" + headers + "\r\n";
+  };
+  auto Json = [&Head](const std::string& status, const std::string& body) {
+    return Head(status, "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n") +
+           body;
+  };
+  const std::string kLogin = "FAILED\nLogin token is expired. Please update tokens using 'skyrun login' and try again\n\n";
+  struct Case {
+    std::string name;
+    std::function<void(int fd, RawServer& server)> reply;
+    std::string err;  // a regular expression
+  } cases[] = {
+      {"a head, then silence",
+       [&](int fd, RawServer& server) {
+         RawServer::Write(fd, Head("200 OK", "Content-Length: 100\r\n"));
+         server.Hold(fd, std::chrono::seconds(20));
+       },
+       "Request failed to complete:\nError reading response: .+"},
+      {"a reply that trickles",
+       [&](int fd, RawServer& server) {
+         RawServer::Write(fd, Head("200 OK", "Content-Length: 1000\r\n"));
+         for (int i = 0; i < 100 && !server.Stopping(); ++i) {
+           RawServer::Write(fd, " ");
+           std::this_thread::sleep_for(std::chrono::milliseconds(200));
+         }
+       },
+       "Request failed to complete:\nError reading response: .+"},
+      {"a connection cut in the body",
+       [&](int fd, RawServer&) { RawServer::Write(fd, Head("200 OK", "Content-Length: 100\r\n") + R"({"access)"); },
+       "Request failed to complete:\nError reading response: .+"},
+      {"broken chunked framing",
+       [&](int fd, RawServer&) {
+         RawServer::Write(fd, Head("200 OK", "Transfer-Encoding: chunked\r\n") + "zz\r\n{}\r\n0\r\n\r\n");
+       },
+       "Request failed to complete:\n.+"},
+      {"a gzip body nobody asked for",
+       [&](int fd, RawServer&) {
+         RawServer::Write(fd, Head("200 OK", "Content-Encoding: gzip\r\nContent-Length: 69\r\n") + gzipped);
+       },
+       "Request failed to complete:\nUnexpected response from server\\. Status code: 200; body: \"\\\\x1f.+"},
+      {"a portal page",
+       [&](int fd, RawServer&) {
+         RawServer::Write(fd, Head("200 OK", "Content-Type: text/html\r\nContent-Length: 13\r\n") + "<html></html>");
+       },
+       "Request failed to complete:\nUnexpected response from server\\. Status code: 200; body: \"<html></html>\""},
+      {"429",
+       [&](int fd, RawServer&) {
+         RawServer::Write(fd, Json("429 Too Many Requests", R"({"errorCode":"VEXANIM0429E","errorMessage":"Slow down."})"));
+       },
+       "Request failed to complete:\nRemote server error\\. Status code: 429, error code: VEXANIM0429E, message: Slow "
+       "down\\."},
+      {"503 with a maintenance body",
+       [&](int fd, RawServer&) {
+         RawServer::Write(fd, Json("503 Service Unavailable",
+                                   R"({"errorCode":"VEXANIM0503E","errorMessage":"Down for maintenance."})"));
+       },
+       "Request failed to complete:\nRemote server error\\. Status code: 503, error code: VEXANIM0503E, message: "
+       "Down for maintenance\\."},
+      {"a redirect to another origin",
+       [&](int fd, RawServer&) {
+         RawServer::Write(fd, Head("307 Temporary Redirect",
+                                   "Location: http://127.0.0.1:1/identity/token\r\nContent-Length: 0\r\n"));
+       },
+       "Request failed to complete:\nPost \"http://127\\.0\\.0\\.1:[0-9]+/identity/token\": redirect to "
+       "http://127\\.0\\.0\\.1:1/identity/token refused: it leaves the server the request was sent to"},
+      {"the provider's refusal",
+       [&](int fd, RawServer&) {
+         RawServer::Write(fd, Json("400 Bad Request",
+                                   R"({"errorCode":"VEXANIM0408E","errorMessage":"The refresh token has expired."})"));
+       },
+       Literal(kLogin)},
+  };
+  TestServer service;
+  service.Reply({200, "[]"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawServer identity([&c](int fd, RawServer& server) {
+      RawServer::ReadRequest(fd);
+      c.reply(fd, server);
+    });
+    PluginHome home;
+    home.WriteHostConfig(Jwt(-60), identity.URL());
+    const std::string stored = ReadFile(home.ConfigFile());
+    ProcessResult result = home.Run(service.URL(), kRead.args);
+    EXPECT_EQ(result.status, 1);
+    if (c.err == Literal(kLogin)) {
+      EXPECT_EQ(result.err, kLogin);
+    } else {
+      EXPECT_THAT(result.err, MatchesRegex("FAILED\n" + c.err + "\n\n"));
+    }
+    EXPECT_EQ(identity.Connections(), 1);
+    EXPECT_EQ(ReadFile(home.ConfigFile()), stored);
+  }
+  EXPECT_TRUE(service.Requests().empty());
 }
 
 // A server that falls silent before its reply, or in the middle of its body.

@@ -423,8 +423,7 @@ TEST(ProxyTest, ServiceRepliesBehindTheTunnelAreTheServices) {
       {"list answered 503 three times", kList, 503, "<html>busy</html>", "", "Listing configurations...\n\n",
        "FAILED\nError response from server. Status code: 503\n\n", 3},
       {"list redirected to another host", kList, 302, "", elsewhere.URL() + "/x",
-       "Listing configurations...\n\n", "FAILED\nError response from server. Status code: 302; message: \n\n",
-       1},
+       "Listing configurations...\n\n", "redirect to " + elsewhere.URL() + "/x refused", 1},
       {"list answered", kList, 200, "[]", "",
        "Listing configurations...\n\nOK\nNo configurations were found.\n", "", 1},
   };
@@ -443,7 +442,11 @@ TEST(ProxyTest, ServiceRepliesBehindTheTunnelAreTheServices) {
     ProcessResult result = RunIn(home, service.URL(), c.command,
                                  {{"https_proxy", proxy.URL()}, {"SSL_CERT_FILE", service.Certificate()}});
     EXPECT_EQ(result.out, c.wantOut);
-    EXPECT_EQ(result.err, c.wantErr);
+    if (c.location.empty()) {
+      EXPECT_EQ(result.err, c.wantErr);
+    } else {
+      EXPECT_THAT(result.err, HasSubstr(c.wantErr));
+    }
     EXPECT_EQ(result.status, c.wantErr.empty() ? 0 : 1);
     EXPECT_EQ(service.Requests().size() - before, c.wantRequests);
   }
