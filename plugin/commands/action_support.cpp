@@ -4,6 +4,7 @@
 #include "plugin/commands/utils.h"
 #include "plugin/flags/flags.h"
 #include "plugin/i18n/plugin_texts.h"
+#include "sdk/rest/user_info.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/terminal/printable.h"
 #include "sdk/trace/trace.h"
@@ -48,6 +49,11 @@ sdk::Error ConfirmUnlessForced(cli::Context& context, const std::string& questio
 
 resources::NorvaneEndpoint Endpoint(cli::Context& context) {
   return resources::GetNorvaneEndpoint(context, context.String("host"));
+}
+
+std::string TracedHost(cli::Context& context) {
+  const std::string host = context.String("host");
+  return sdk::rest::HideUserInfo(host, {host});
 }
 
 }  // namespace plugin::commands

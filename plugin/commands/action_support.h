@@ -42,4 +42,7 @@ sdk::Error ConfirmUnlessForced(cli::Context& context, const std::string& questio
 
 resources::NorvaneEndpoint Endpoint(cli::Context& context);
 
+// The --host value as traced: a user and password in it hidden.
+std::string TracedHost(cli::Context& context);
+
 }  // namespace plugin::commands

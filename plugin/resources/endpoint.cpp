@@ -14,6 +14,7 @@
 #include "sdk/rest/http.h"
 #include "sdk/rest/random.h"
 #include "sdk/rest/url.h"
+#include "sdk/rest/user_info.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/trace/sanitize.h"
 #include "sdk/trace/trace.h"
@@ -139,10 +140,12 @@ sdk::rest::Request NorvaneEndpoint::NewRequest(const std::string& method, const 
 sdk::rest::Reply NorvaneEndpoint::MakeRequest(const std::string& method, const std::string& path,
                                               const RequestBody& body, sdk::rest::JSONTarget* result) {
   auto& trace = sdk::trace::Logger();
-  trace.Printf("Entering makeRequest(): Request URL %s %s%s \n", method, GetBaseURL(), path);
+  // The base URL may carry a user and password.
+  const std::string url = sdk::rest::HideUserInfo(GetBaseURL() + path, {BaseURLPath});
+  trace.Printf("Entering makeRequest(): Request URL %s %s \n", method, url);
   if (sdk::Error err = RefreshIAMTokenIfNeeded()) return sdk::rest::Reply{std::nullopt, err};
   sdk::rest::Request request = NewRequest(method, path, body, {});
-  trace.Printf("Request URL %s %s%s", method, GetBaseURL(), path);
+  trace.Printf("Request URL %s %s", method, url);
   wire::APIError errorTarget;
   return DoRequest(request, result, &errorTarget);
 }

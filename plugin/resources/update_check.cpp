@@ -9,6 +9,7 @@
 #include "plugin/settings/settings.h"
 #include "sdk/configuration/timestamp.h"
 #include "sdk/rest/client.h"
+#include "sdk/rest/user_info.h"
 #include "sdk/rest/curl_client.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/trace/trace.h"
@@ -101,7 +102,7 @@ VersionType ReadRepository(sdk::plugin::PluginContext& context, const Repository
   // The limit stays on the shared client for the rest of the process.
   sdk::rest::DefaultHTTPClient()->SetTimeout(kRepositoryTimeLimit);
   sdk::rest::Client client = sdk::rest::NewClient();
-  trace.Printf("calling plugin list endpoint: %s", repository.url);
+  trace.Printf("calling plugin list endpoint: %s", sdk::rest::HideUserInfo(repository.url, {repository.url}));
   std::vector<ListingEntry> entries;
   sdk::rest::Into<std::vector<ListingEntry>> target(entries);
   sdk::rest::Reply reply = client.Do(sdk::rest::GetRequest(repository.url), &target, nullptr);

@@ -35,7 +35,7 @@ Error FailureOnTheWay(const rest::Reply& reply) {
   }
   const std::string cause =
       response.StatusCode == 407 ? "proxy refused the connection: " : "no answer from the identity provider: ";
-  return Error::Make<rest::TransportError>(response.Method, rest::HideUserInfo(response.URL),
+  return Error::Make<rest::TransportError>(response.Method, rest::HideUserInfo(response.URL, {response.URL}),
                                            cause + response.Status, false);
 }
 

@@ -587,9 +587,11 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
   // libcurl's texts may quote a proxy URL whole, password included. The
   // proxy settings are read only when a request fails.
   auto fail = [&](const std::string& cause, bool clientLayer = false, bool persistent = false) {
-    return Reply{std::nullopt, Error::Make<TransportError>(request.Method, HideUserInfo(request.URL),
-                                                           HideUserInfo(cause, ProxyURLsFromEnvironment()),
-                                                           clientLayer, persistent)};
+    std::vector<std::string> known = ProxyURLsFromEnvironment();
+    known.push_back(request.URL);
+    return Reply{std::nullopt,
+                 Error::Make<TransportError>(request.Method, HideUserInfo(request.URL, {request.URL}),
+                                             HideUserInfo(cause, known), clientLayer, persistent)};
   };
   if (!Curl().error.empty()) return fail("cannot load libcurl: " + Curl().error);
   if (!handles_->multi || !handles_->easy) return fail("cannot create an HTTP handle");

@@ -5,13 +5,16 @@
 #include <cstring>
 #include <filesystem>
 
+#include "sdk/rest/user_info.h"
+
 namespace sdk::rest {
 namespace {
 
 bool IsUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~'; }
 
+// The URL's user information stays hidden however the parser took it apart.
 Error ParseError(std::string_view raw, std::string_view reason) {
-  return Errorf("parse %q: %s", std::string(raw), std::string(reason));
+  return Error::New(HideUserInfo(Sprintf("parse %q: %s", std::string(raw), std::string(reason)), {std::string(raw)}));
 }
 
 // Characters a host part may hold (RFC 3986 reg-name, IP literals, port).

@@ -48,11 +48,19 @@ std::string HideUserInfo(std::string_view text, const std::vector<std::string>& 
     // apart at an unencoded character. Pieces shorter than four would mask
     // common words instead.
     std::vector<std::string_view> pieces{info};
-    if (std::size_t colon = info.find(':'); colon != std::string_view::npos) pieces.push_back(info.substr(colon + 1));
-    for (std::size_t from = 0; from < info.size();) {
-      std::size_t to = std::min(info.find_first_of("#/?@ ", from), info.size());
-      pieces.push_back(info.substr(from, to - from));
-      from = to + 1;
+    auto addPieces = [&pieces](std::string_view text) {
+      for (std::size_t from = 0; from < text.size();) {
+        std::size_t to = std::min(text.find_first_of("#/?@ ", from), text.size());
+        pieces.push_back(text.substr(from, to - from));
+        from = to + 1;
+      }
+    };
+    addPieces(info);
+    // The password alone, and its pieces: a parser quotes what it took for
+    // a port.
+    if (std::size_t colon = info.find(':'); colon != std::string_view::npos) {
+      pieces.push_back(info.substr(colon + 1));
+      addPieces(info.substr(colon + 1));
     }
     std::sort(pieces.begin(), pieces.end(), [](auto a, auto b) { return a.size() > b.size(); });
     for (std::string_view piece : pieces) {

@@ -32,6 +32,11 @@ TEST(HideUserInfo, MasksTheUserAndPasswordOfEveryURL) {
       {"a known proxy taken apart at a '/' in the password", "Could not resolve proxy: nvuser:pa (pa/ss9Q)",
        {"http://nvuser:pa/ss9Q@127.0.0.1:3128"},
        "Could not resolve proxy: [PRIVATE DATA HIDDEN] ([PRIVATE DATA HIDDEN])"},
+      // A URL parser quotes what it took for a port: the password, cut at the '#'.
+      {"a known URL taken apart at a '#' in the password",
+       R"(parse "http://alice:Pw0rdSecret77#x@127.0.0.1:1/n": invalid port ":Pw0rdSecret77" after host)",
+       {"http://alice:Pw0rdSecret77#x@127.0.0.1:1/n"},
+       R"(parse "http://[PRIVATE DATA HIDDEN]@127.0.0.1:1/n": invalid port ":[PRIVATE DATA HIDDEN]" after host)"},
       {"a known proxy without a scheme", "bad proxy nvuser:s3cr3t@127.0.0.1:3128",
        {"nvuser:s3cr3t@127.0.0.1:3128"}, "bad proxy [PRIVATE DATA HIDDEN]@127.0.0.1:3128"},
       {"a known proxy without user information leaves the text alone", "proxy http://127.0.0.1:3128 down",

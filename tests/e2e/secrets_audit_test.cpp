@@ -275,5 +275,67 @@ TEST_F(SecretsAuditTest, TraceToAFile) {
   ExpectSecretsWereUsed();
 }
 
+// The user and password of a URL the user gave (the service's through
+// --host or the setting, the repository's, the identity provider's) stay
+// hidden in every message and trace line, also when the password holds a
+// character that ends a URL's authority and the URL does not parse.
+TEST(SecretsAuditURLs, UserInformationOfEveryURLIsHidden) {
+  TestServer server;
+  server.Handle([](const httplib::Request& request, httplib::Response& response) {
+    if (request.path == "/vexa/list/norvane-service") {
+      response.set_content(R"([{"version":"1.0.61","updated":"2026-01-01T00:00:00Z"}])", "application/json");
+    } else if (request.path == "/identity/token") {
+      response.status = 503;
+      response.set_content("down", "text/plain");
+    } else {
+      response.set_content("[]", "application/json");
+    }
+  });
+  const std::string address = server.URL().substr(std::string("http://").size());
+  const std::string kPassword = "Pw0rdSecret77";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;
+    bool expired = false;
+  } cases[] = {
+      {"--host", {"--host", "http://alice:" + kPassword + "@" + address}, {}},
+      {"--host, a '#' in the password", {"--host", "http://alice:" + kPassword + "#x@" + address}, {}},
+      {"--host, a '/' in the password", {"--host", "http://alice:" + kPassword + "/x@" + address}, {}},
+      {"--host, a '?' in the password", {"--host", "http://alice:" + kPassword + "?x@127.0.0.1:1"}, {}},
+      {"the service setting", {}, {{"TARN_API_DROM_ENDPOINT", "http://alice:" + kPassword + "@" + address}}},
+      {"the repository", {}, {{"TARN_PLUGIN_REPO_ENDPOINT", "http://alice:" + kPassword + "@" + address}}},
+      {"the repository, a '#' in the password", {},
+       {{"TARN_PLUGIN_REPO_ENDPOINT", "http://alice:" + kPassword + "#x@" + address}}},
+      {"the identity provider", {}, {{"IAM_ENDPOINT", "http://alice:" + kPassword + "@" + address}}, true},
+      {"the identity provider, a '#' in the password", {},
+       {{"IAM_ENDPOINT", "http://alice:" + kPassword + "#x@" + address}}, true},
+  };
+  for (const Case& c : cases) {
+    for (const std::string trace : {"", "true", "file"}) {
+      SCOPED_TRACE(c.name + ", trace " + trace);
+      PluginHost host;
+      host.WriteHostConfig(server.URL(),
+                           Jwt({{"sub", "u"}, {"exp", NowSeconds() + (c.expired ? -60 : 3600)}}), "refresh");
+      const std::filesystem::path file = host.Home() / "trace.log";
+      ProcessOptions options = host.Options(server.URL(), "nv logging config");
+      for (const auto& [name, value] : c.env) options.env.Set(name, value);
+      options.env.Set("SKYRUN_TRACE", trace == "file" ? file.string() : trace);
+      // The setting would take the place of --host.
+      if (!c.args.empty()) options.env.Unset("TARN_API_DROM_ENDPOINT");
+      std::vector<std::string> args = {"list", "--cluster", "c1"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      ProcessResult result = RunProcess(kPluginExecutable, args, options);
+      EXPECT_FALSE(HasSanitizerReport(result.err)) << result.err.substr(0, 4000);
+      for (const auto& [where, text] : {std::pair<std::string, std::string>{"standard output", result.out},
+                                        {"standard error", result.err},
+                                        {"the trace file", ReadFile(file)}}) {
+        EXPECT_EQ(text.find(kPassword), std::string::npos) << where << ":\n" << text.substr(0, 6000);
+      }
+      if (trace == "true") EXPECT_THAT(result.err, HasSubstr("[PRIVATE DATA HIDDEN]"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace e2e

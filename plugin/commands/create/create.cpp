@@ -11,14 +11,13 @@ sdk::Error Create(cli::Context& context, const Service& service) {
   if (!action.ok()) return action.error();
   std::string key = KeyFlagValue(context, service);
   bool privateEndpoint = context.Bool("private-endpoint");
-  std::string host = context.String("host");
 
   sdk::trace::Printer& trace = sdk::trace::Logger();
   trace.Printf("serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s privateEndpoint=%s \n", service.name,
                action->cluster, sdk::trace::TracedKey(key), action->instance,
                privateEndpoint ? "true" : "false");
   action->ui.Say(plugin::i18n::T("Creating configuration..."));
-  trace.Print(host);
+  trace.Print(TracedHost(context));
 
   resources::NorvaneEndpoint endpoint = Endpoint(context);
   if (sdk::Error err = endpoint.CreateConfig(service.name, action->cluster, key, action->instance, privateEndpoint)) {

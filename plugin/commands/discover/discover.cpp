@@ -9,11 +9,10 @@ sdk::Error Discover(cli::Context& context, const Service& service) {
   auto action = OpenAction(context, service, ">>discoverAgent()", InstanceFlag::kNotRequired);
   if (!action.ok()) return action.error();
   std::string instance = context.String("instance");
-  std::string host = context.String("host");
   sdk::trace::Printer& trace = sdk::trace::Logger();
   trace.Printf("serviceType=%s, cluster=%s, instance=%s \n", service.name, action->cluster, instance);
   action->ui.Say(plugin::i18n::T("Discovering configuration..."));
-  trace.Print(host);
+  trace.Print(TracedHost(context));
 
   resources::NorvaneEndpoint endpoint = Endpoint(context);
   if (sdk::Error err = endpoint.DiscoverAgent(service.name, action->cluster, instance)) return err;

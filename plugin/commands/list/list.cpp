@@ -20,7 +20,7 @@ sdk::Error List(cli::Context& context, const Service& service) {
   sdk::trace::Printer& trace = sdk::trace::Logger();
   trace.Printf("cluster=%s \n", action->cluster);
   if (!json) action->ui.Say(plugin::i18n::T("Listing configurations...\n"));
-  trace.Print(context.String("host"));
+  trace.Print(TracedHost(context));
 
   resources::NorvaneEndpoint endpoint = Endpoint(context);
   auto configs = endpoint.ListConfig(service.name, action->cluster);
