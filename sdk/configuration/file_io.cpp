@@ -13,6 +13,8 @@
 #include <ctime>
 #include <string_view>
 
+#include "sdk/configuration/held_signals.h"
+
 namespace sdk::configuration {
 namespace {
 
@@ -236,6 +238,9 @@ std::string ResolveSymlinks(const std::string& path) {
 
 Error WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t newMode,
                           const StillCurrent& stillCurrent) {
+  // A signal waits for the commit: ended half-way, the write would leave a
+  // temporary file with the new content and lose it from the file itself.
+  HeldSignals held;
   const std::string target = ResolveSymlinks(path);
   const std::string dir = DirName(target);
 

@@ -3,8 +3,13 @@
 // named before anything else and left as it is.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -149,6 +154,85 @@ TEST(HostSharingTest, ARefreshInFlightNeverUndoesTheHost) {
     ASSERT_TRUE(caught) << "the refresh never wrote";
     EXPECT_EQ(ReadFile(home.config / "config.json"), hostWrote) << "the host's write was undone";
     c.check(nlohmann::json::parse(hostWrote));
+  }
+}
+
+// The plug-in's process among the children of parent, or 0.
+pid_t PluginChildOf(pid_t parent) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream status(e.path() / "status");
+    std::string line;
+    pid_t ppid = 0;
+    while (std::getline(status, line)) {
+      if (line.rfind("PPid:", 0) == 0) ppid = static_cast<pid_t>(std::stol(line.substr(5)));
+    }
+    if (ppid != parent) continue;
+    if (fs::read_symlink(e.path() / "exe", ec) == fs::canonical(kPlugin, ec)) return static_cast<pid_t>(std::stol(name));
+  }
+  return 0;
+}
+
+// SIGTERM or SIGINT while a refreshed pair is being synced (slowed by
+// strace): the commit finishes first, so the host file holds the new pair
+// and no temporary file is left; then the process still ends by the signal.
+TEST(HostSharingTest, ASignalWhileARefreshedPairIsWrittenWaitsForTheCommit) {
+  if (!fs::exists(kStrace)) GTEST_SKIP() << "strace slows the refresh's sync; scripts/deps installs it";
+  tools::standin::StandinOptions options;
+  options.tokenLifetime = 1;
+  StandinCloudThread cloud(options);
+  ASSERT_EQ(cloud.BindError(), "");
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    Home home(cloud.URL());
+    ProcessResult login = RunProcess(kSkyrun, {"login", "--endpoint", cloud.URL()}, home.host);
+    ASSERT_EQ(login.status, 0) << login.err;
+    const std::string before = nlohmann::json::parse(ReadFile(home.config / "config.json"))["IAMRefreshToken"];
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the token has run out
+
+    Environment env = home.host.env;
+    env.Set("SKYRUN_PLUGIN_NAMESPACE", "nv logging config")
+        .Set("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1");  // the leak check cannot run under ptrace
+    const fs::path straced = home.dir.path() / "strace.out";
+    std::vector<std::string> argv = {kStrace.string(), "-f", "-q", "-o", straced.string(), "-e", "trace=fsync",
+                                     "-e", "inject=fsync:delay_enter=700000", kPlugin.string(), "list",
+                                     "--cluster", "demo"};
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::vector<std::string> entries = env.Entries();
+    std::vector<char*> envp;
+    for (std::string& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t strace = ::fork();
+    ASSERT_GE(strace, 0);
+    if (strace == 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execve(args[0], args.data(), envp.data());
+      ::_exit(127);
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!TokenWriteUnderWay(home.config) && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const bool caught = TokenWriteUnderWay(home.config);
+    // Well inside the slowed sync of the temporary file.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const pid_t plugin = PluginChildOf(strace);
+    if (caught && plugin != 0) ::kill(plugin, signal);
+    int status = 0;
+    ::waitpid(strace, &status, 0);
+    ASSERT_TRUE(caught) << "the refresh never wrote";
+    ASSERT_NE(plugin, 0);
+    EXPECT_THAT(ReadFile(straced), ::testing::HasSubstr(std::string("+++ killed by SIG") + sigabbrev_np(signal)));
+    const std::string after = nlohmann::json::parse(ReadFile(home.config / "config.json"))["IAMRefreshToken"];
+    EXPECT_NE(after, before) << "the new pair was lost";
+    EXPECT_FALSE(TokenWriteUnderWay(home.config)) << "a temporary file was left";
   }
 }
 
