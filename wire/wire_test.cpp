@@ -74,6 +74,17 @@ TEST(APIError, TextWithAndWithoutRecovery) {
   EXPECT_EQ(partial.Response.ReqID, "inc-2");
 }
 
+// A reply's member finds its field whatever the letter case of either: a
+// field named in mixed case is found by a key all in lower or upper case.
+TEST(ObsConfig, MembersMatchFieldsWithoutRegardToCase) {
+  for (const std::string key : {"instanceName", "instancename", "INSTANCENAME", "InStAnCeNaMe"}) {
+    SCOPED_TRACE(key);
+    ObsConfig config;
+    EXPECT_FALSE(sdk::rest::DecodeJSONText("{\"" + key + "\":\"a\"}", config));
+    EXPECT_EQ(config.InstanceName, "a");
+  }
+}
+
 // What a reply of configurations decodes into.
 TEST(ObsConfigs, DecodeFromAReply) {
   ObsConfig old;

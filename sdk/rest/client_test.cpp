@@ -400,6 +400,32 @@ TEST(ClientDo, AnnouncedLengthBeyondTheCapFailsAtOnce) {
   }
 }
 
+// A body that announces no length is held to the cap as its pieces arrive:
+// the piece that passes it ends the read, whatever is still to come.
+TEST(ClientDo, UnannouncedBodyPastTheCapFailsAsItPassesIt) {
+  for (int status : {200, 503}) {
+    SCOPED_TRACE(status);
+    RawServer server([status](int fd, RawServer& self) {
+      RawServer::ReadRequest(fd);
+      const std::string piece = "[" + std::string(1999, ' ');
+      RawServer::Write(fd, "HTTP/1.1 " + std::to_string(status) + " X\r\nTransfer-Encoding: chunked\r\n\r\n7d0\r\n" +
+                               piece + "\r\n");
+      self.Hold(fd);  // the rest never comes
+    });
+    Client client = TestClient();
+    client.MaxBodyBytes = 1000;
+    std::vector<Item> items;
+    Into target(items);
+    auto started = std::chrono::steady_clock::now();
+    auto reply = client.Do(GetRequest(server.URL()), &target, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(reply.error.Message(), "Error reading response: response body exceeds the limit of 1000 bytes");
+    const auto* read = reply.error.As<BodyReadError>();
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->TooLarge());
+  }
+}
+
 // A whole 2xx body that is not the JSON asked for keeps the decoder's text
 // and says what came instead.
 TEST(ClientDo, UndecodableSuccessBodyKeepsItsStatusAndStart) {

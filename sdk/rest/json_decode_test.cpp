@@ -55,6 +55,8 @@ TEST(DecodeJSONText, FieldRules) {
       {R"({"name":null})", {"old", true}, ""},
       {R"({"name":1,"on":false})", {"old", false}, "json: cannot unmarshal number 1 into value of type string (field Entry.name)"},
       {R"({"name":"a","on":"yes"})", {"a", true}, "json: cannot unmarshal string into value of type bool (field Entry.on)"},
+      // Of two values of the wrong kind, the first is told.
+      {R"({"name":1,"on":"yes"})", {"old", true}, "json: cannot unmarshal number 1 into value of type string (field Entry.name)"},
       {R"({"name":1,"name":"a"})", {"a", true}, ""},               // only the value kept counts
       {R"(["name"])", {"old", true}, "json: cannot unmarshal array into value of type Entry"},
       {R"(null)", {"old", true}, ""},
