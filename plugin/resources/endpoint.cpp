@@ -87,6 +87,10 @@ std::string GetNorvaneAPIBaseURLPath(sdk::plugin::PluginContext& pluginContext, 
   return settings::GetConfigWithDefault("api-drom-endpoint", fallback, pluginContext.GetPluginConfig());
 }
 
+std::string_view Endpoint::BareAccessToken() const {
+  return std::string_view(AccessToken).substr(AccessToken.rfind(' ') + 1);
+}
+
 std::string Endpoint::GetBaseURL() const {
   if (APIVersion.empty()) return BaseURLPath;
   auto url = sdk::rest::ParseURL(BaseURLPath);
@@ -182,7 +186,10 @@ sdk::rest::Reply NorvaneEndpoint::DoRequest(sdk::rest::Request& request, sdk::re
   if (const auto* raw = reply.error.As<sdk::rest::ErrorResponse>();
       raw && reply.response && reply.response->Header.Get("Content-Type").find("text") != std::string::npos) {
     // The body may be as large as the cap: it is copied only to be traced.
-    if (trace.Enabled()) trace.Print("Raw error contents from server: ", sdk::trace::Sanitize(reply.error.Message()));
+    if (trace.Enabled()) {
+      trace.Print("Raw error contents from server: ",
+                  sdk::trace::Sanitize(reply.error.Message(), {BareAccessToken(), RefreshToken}));
+    }
     reply.error = sdk::Errorf("Error response from server. Status code: %d", raw->StatusCode);
   }
   if (Context->Done()) return reply;

@@ -46,6 +46,8 @@ class Endpoint {
   std::optional<protect::RetrierConfig> RetryConfig;
   std::chrono::milliseconds TokenIssuePause{1000};
 
+  // The access token without its type word, as a server may quote it.
+  std::string_view BareAccessToken() const;
   // BaseURLPath with "/global/<APIVersion>" joined to its path.
   std::string GetBaseURL() const;
   // The REST client, made on first use with the resource time-out on every

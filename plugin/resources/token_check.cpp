@@ -76,9 +76,9 @@ sdk::Error Endpoint::RefreshIAMTokenIfNeeded() {
   auto refreshed = PluginContext->RefreshIAMToken();
   if (!refreshed.ok()) {
     // The identity provider's own words may quote the tokens sent to it.
-    const std::string accessToken = PluginContext->IAMToken();
-    const std::string_view bare = std::string_view(accessToken).substr(accessToken.rfind(' ') + 1);
     if (trace.Enabled()) {
+      const std::string accessToken = PluginContext->IAMToken();
+      const std::string_view bare = std::string_view(accessToken).substr(accessToken.rfind(' ') + 1);
       trace.Println("Failed to refresh IAM token:",
                     sdk::trace::Sanitize(refreshed.error().Message(), {PluginContext->IAMRefreshToken(), bare}));
     }

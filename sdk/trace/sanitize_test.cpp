@@ -82,6 +82,21 @@ TEST(Sanitize, NoSecretSurvivesADump) {
   EXPECT_NE(clean.find("Content-Type: application/x-www-form-urlencoded"), std::string::npos);
 }
 
+// Text from elsewhere may quote the secrets this process holds anywhere and
+// as often as it likes; the usual rules still apply to the rest.
+TEST(Sanitize, HidesEveryQuoteOfTheHeldSecretsAndTheUsualOnes) {
+  const std::string text =
+      "refresh r-secret-77 refused; token eyJ.payload.sig was sent as eyJ.payload.sig\n"
+      "Authorization: Basic dXNlcjpwdw==\npassword=hunter22&x=1";
+  const std::string clean = Sanitize(text, {"r-secret-77", "eyJ.payload.sig", ""});
+  for (const char* secret : {"r-secret-77", "eyJ.payload.sig", "dXNlcjpwdw==", "hunter22"}) {
+    EXPECT_EQ(clean.find(secret), std::string::npos) << secret << " in " << clean;
+  }
+  EXPECT_EQ(clean,
+            "refresh [PRIVATE DATA HIDDEN] refused; token [PRIVATE DATA HIDDEN] was sent as [PRIVATE DATA HIDDEN]\n"
+            "Authorization: [PRIVATE DATA HIDDEN]\npassword=[PRIVATE DATA HIDDEN]&x=1");
+}
+
 TEST(TracedKey, HidesAGivenKeyAndKeepsAnAbsentOneEmpty) {
   EXPECT_EQ(TracedKey("ingest-0b8a-secret"), kPrivateDataPlaceholder);
   EXPECT_EQ(TracedKey(""), "");

@@ -106,7 +106,8 @@ class SecretsAuditTest : public ::testing::Test {
         response.status = 400;
         response.set_content(nlohmann::json{{"errorCode", "VEXANIM0408E"},
                                             {"errorMessage", "The refresh token " + kRefreshToken + " expired."},
-                                            {"errorDetails", "Sent with Bearer " + expiredToken_ + "."}}
+                                            {"errorDetails", "Sent with Bearer " + expiredToken_ + "; the token " +
+                                                                 expiredToken_ + " is not valid."}}
                                  .dump(),
                              "application/json");
         return;
@@ -126,8 +127,14 @@ class SecretsAuditTest : public ::testing::Test {
       return;
     }
     if (reply_ == ServiceReply::kServerError) {
+      // A text error body is traced raw: here it quotes, twice, the tokens
+      // it was sent.
+      const std::string authorization = request.get_header_value("Authorization");
+      const std::string token = authorization.substr(authorization.rfind(' ') + 1);
       response.status = 503;
-      response.set_content("<p>down</p>", "text/html");
+      response.set_content("<p>down; token " + token + " and " + token + ", refresh " +
+                               request.get_header_value("X-Auth-Refresh-Token") + "</p>",
+                           "text/html");
       return;
     }
     // Records that carry a key carry the tree's key.
