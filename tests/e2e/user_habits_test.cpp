@@ -311,6 +311,62 @@ TEST_F(UserHabitsTest, BidirectionalControlsAreShownEscaped) {
   }
 }
 
+// Times are written in the user's zone with its offset, "Z" for UTC: the
+// update check's stored times (which decide when the repository is asked
+// again) and the trace's. A time read back is the moment it was written.
+TEST(TimeZones, TimesCarryTheOffsetOfTheUsersZone) {
+  sdk::rest::testing::TestServer server;
+  server.Handle([](const httplib::Request& request, httplib::Response& response) {
+    if (request.path == "/vexa/list/norvane-service") {
+      response.set_content(R"([{"version":"1.0.61","updated":"2026-01-01T00:00:00Z"}])", "application/json");
+    } else {
+      response.set_content("[]", "application/json");
+    }
+  });
+  struct Case {
+    const char* zone;  // POSIX form, which needs no time zone database
+    const char* suffix;
+    int offset;  // seconds east of UTC
+  } cases[] = {{"UTC0", "Z", 0}, {"JST-9", "+09:00", 9 * 3600}, {"EST5", "-05:00", -5 * 3600},
+               {"IST-5:30", "+05:30", 5 * 3600 + 1800}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    PluginHost host;
+    host.WriteHostConfig(server.URL(), Jwt({{"sub", "u"}, {"exp", NowSeconds() + 3600}}), "refresh");
+    auto listings = [&server] {
+      std::size_t n = 0;
+      for (const auto& r : server.Requests()) n += r.target == "/vexa/list/norvane-service" ? 1 : 0;
+      return n;
+    };
+    const std::size_t asked = listings();
+    for (int run = 0; run < 2; ++run) {
+      ProcessResult result = host.Run(server.URL(), "nv logging config", {"list", "--cluster", "c"}, "",
+                                      {{"TZ", c.zone}, {"SKYRUN_TRACE", "true"}});
+      ASSERT_EQ(result.status, 0) << result.err;
+      const std::size_t at = result.err.find("REQUEST:");
+      ASSERT_NE(at, std::string::npos);
+      const std::string stamp = result.err.substr(result.err.find('[', at) + 1, 25);
+      EXPECT_EQ(stamp.substr(19, std::string(c.suffix).size()), c.suffix) << stamp;
+    }
+    // The second run found the first's check fresh.
+    EXPECT_EQ(listings() - asked, 1u) << "the repository was asked again";
+    const nlohmann::json store =
+        nlohmann::json::parse(ReadFile(host.ConfigDir() / "plugins" / "norvane-service" / "config.json"));
+    int checked = 0;
+    for (const auto& [key, value] : store.items()) {
+      if (!key.ends_with("-checked")) continue;
+      ++checked;
+      const std::string text = value.get<std::string>();
+      EXPECT_TRUE(text.ends_with(c.suffix)) << key << ": " << text;
+      std::tm tm{};
+      ASSERT_NE(strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &tm), nullptr) << text;
+      const std::int64_t written = static_cast<std::int64_t>(timegm(&tm)) - c.offset;
+      EXPECT_LT(std::llabs(written - NowSeconds()), 120) << text;
+    }
+    EXPECT_EQ(checked, 1);
+  }
+}
+
 // A fatal text is printed whole, a NUL byte in it escaped.
 TEST_F(UserHabitsTest, FatalTextWithANulByteIsPrintedWhole) {
   std::ofstream(host_.ConfigFile(), std::ios::binary) << R"({"Locale": "fr\u0000FR"})";
