@@ -1,13 +1,19 @@
 #include "sdk/configuration/file_io.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -123,6 +129,20 @@ TEST(WriteFileAtomicallyTest, UnwritableDirectoryRewritesTheFileInPlace) {
   }
 }
 
+// From here on every fsync of this process fails with EIO, as a disk that
+// loses what it was given would: a seccomp filter, which any user may set
+// on a process of their own.
+bool FailEverySync() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 // A host file of 4,000 bytes in a directory the user cannot write, and a
 // refresh whose text needs more room than the file has: the space is claimed
 // before a byte changes, so a write that cannot have it leaves the file as
@@ -150,13 +170,14 @@ class InPlaceRewrite {
 
   // The refresh, as an ordinary user in a child process; its errors come
   // back joined.
-  std::string Refresh(std::optional<rlim_t> limit) const {
+  std::string Refresh(std::optional<rlim_t> limit, bool failingSyncs = false) const {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return "pipe";
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::close(pipeFds[0]);
       if (testing::RunningAsRoot() && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+      if (failingSyncs && !FailEverySync()) ::_exit(97);
       if (limit) {
         ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
         const rlimit rl{*limit, *limit};
@@ -190,6 +211,27 @@ class InPlaceRewrite {
   std::string file_;
   std::string original_;
 };
+
+// A write is done only once it is synced: a sync that fails, in place or
+// on the temporary file, is the write's failure. By rename, the file stays
+// as it was; in place, its bytes have changed, but are not known to be on disk.
+TEST(WriteFileAtomicallyTest, AFailedSyncFailsTheWrite) {
+  for (const bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace ? "in place" : "by rename");
+    TempDir tmp;
+    fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_exec);
+    InPlaceRewrite host(tmp / "cfg");
+    if (!inPlace) ::chmod((tmp / "cfg").c_str(), 0700);
+    const std::string errors = host.Refresh(std::nullopt, true);
+    if (inPlace) {
+      EXPECT_EQ(errors, "sync " + host.file() + ": input/output error\n");
+    } else {
+      EXPECT_THAT(errors, ::testing::MatchesRegex("sync " + (tmp / "cfg") +
+                                                  "/\\.config\\.json\\.tmp-[A-Za-z0-9]{6}: input/output error\n"));
+      EXPECT_EQ(ReadFile(host.file()), host.original());
+    }
+  }
+}
 
 // A small file system of its own kind mounted on dir for the life of the
 // object: tmpfs, or ext4 in an image on a loop device, whose blocks a failed

@@ -33,6 +33,9 @@ TEST(Base64URLTest, DecodesUnpaddedURLAlphabetOnly) {
       {"YQ==", std::nullopt},
       {"__4=", std::nullopt},
       {"+/8", std::nullopt},
+      // Each standard character alone, beside the URL one for the other.
+      {"+_8", std::nullopt},
+      {"-/8", std::nullopt},
       {"//4", std::nullopt},
       {"YW\nJj", std::nullopt},
       {"YW\r\nJj", std::nullopt},

@@ -24,6 +24,8 @@ TEST(UTF8Test, WellFormedOnly) {
       {"\xE0\x80\xAF", false},      // overlong
       {"\xF4\x90\x80\x80", false},  // past U+10FFFF
       {"\x80", false},              // continuation alone
+      {"\xC3\xC3", false},          // a lead byte where a continuation belongs
+      {"\xE2\x82\xFF", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsUTF8(c.text), c.ok) << c.text;
 }
