@@ -130,10 +130,19 @@ TEST_F(HostConfigTest, UpdateReplacesTheFileAndKeepsItsMode) {
   EXPECT_EQ(names, (std::vector<std::string>{"config.json", "config.json.lock"}));
 }
 
-TEST_F(HostConfigTest, ANonObjectFileIsAnError) {
-  std::ofstream(root_ + "/config.json") << "[1, 2";
-  HostConfig config(root_);
-  EXPECT_NE(config.Load().find("does not hold a JSON object"), std::string::npos);
+// A file the host cannot read is the user's to mend: an update says so and
+// leaves it as it was, rather than write a record without what it held.
+TEST_F(HostConfigTest, ANonObjectFileIsAnErrorAndIsNotWrittenOver) {
+  for (const std::string content : {"[1, 2", "{\"Region\": \"tm-east\"} trailing", "\"text\""}) {
+    SCOPED_TRACE(content);
+    std::ofstream(root_ + "/config.json", std::ios::trunc) << content;
+    HostConfig config(root_);
+    EXPECT_NE(config.Load().find("does not hold a JSON object"), std::string::npos);
+    EXPECT_NE(config.Update([](nlohmann::ordered_json& record) { record["Region"] = "tm-central"; }).find(
+                  "does not hold a JSON object"),
+              std::string::npos);
+    EXPECT_EQ(Read(config.path()), content);
+  }
 }
 
 // A plug-in's token write holds config.json.lock; a host write that read the
