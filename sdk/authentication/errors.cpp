@@ -22,13 +22,14 @@ std::string ExternalAuthenticationError::Message() const {
 }
 
 bool NeedsNewLogin(const Error& err) {
-  if (err.As<EndpointNotSetError>() || err.As<NoTokenGrantedError>() || err.As<InvalidTokenError>() || err.As<RefreshTokenExpiryError>() || err.As<InvalidGrantTypeError>() ||
+  if (err.As<EndpointNotSetError>() || err.As<NoTokenGrantedError>() || err.As<InvalidTokenError>() ||
+      err.As<RefreshTokenExpiryError>() || err.As<InvalidGrantTypeError>() ||
       err.As<ExternalAuthenticationError>()) {
     return true;
   }
   const auto* server = err.As<ServerError>();
-  return server != nullptr && server->StatusCode >= 400 && server->StatusCode <= 499 && server->StatusCode != 408 &&
-         server->StatusCode != 429;
+  return server != nullptr && server->StatusCode >= 400 && server->StatusCode <= 499 &&
+         server->StatusCode != 408 && server->StatusCode != 429;
 }
 
 }  // namespace sdk::authentication

@@ -35,7 +35,6 @@ rest::Client TokenRESTClient(std::chrono::milliseconds replyLimit) {
   return client;
 }
 
-
 }  // namespace
 
 ClientRegistration DefaultClientRegistration() {

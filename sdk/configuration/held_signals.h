@@ -19,7 +19,7 @@ class HeldSignals {
 
  private:
   static constexpr int kSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-  struct sigaction previous_[sizeof kSignals / sizeof kSignals[0]] {};
+  struct sigaction previous_[sizeof kSignals / sizeof kSignals[0]]{};
 };
 
 }  // namespace sdk::configuration

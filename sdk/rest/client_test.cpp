@@ -408,8 +408,8 @@ TEST(ClientDo, UnannouncedBodyPastTheCapFailsAsItPassesIt) {
     RawServer server([status](int fd, RawServer& self) {
       RawServer::ReadRequest(fd);
       const std::string piece = "[" + std::string(1999, ' ');
-      RawServer::Write(fd, "HTTP/1.1 " + std::to_string(status) + " X\r\nTransfer-Encoding: chunked\r\n\r\n7d0\r\n" +
-                               piece + "\r\n");
+      RawServer::Write(fd, "HTTP/1.1 " + std::to_string(status) +
+                               " X\r\nTransfer-Encoding: chunked\r\n\r\n7d0\r\n" + piece + "\r\n");
       self.Hold(fd);  // the rest never comes
     });
     Client client = TestClient();
@@ -482,8 +482,8 @@ TEST(ClientDo, StopsAfterTheFirstValueOfAnEndlessBody) {
       RawServer::ReadRequest(fd);
       char size[16];
       std::snprintf(size, sizeof size, "%zx", piece.size());
-      RawServer::Write(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(size) + "\r\n" +
-                               piece + "\r\n");
+      RawServer::Write(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(size) +
+                               "\r\n" + piece + "\r\n");
       self.Hold(fd);  // more is promised but never comes
     });
     Item item{"kept", 0};

@@ -623,8 +623,9 @@ Reply CurlHTTPClient::Send(const HTTPRequest& request, ResponseHandler& handler)
     return fail("the reply's header is too large", false, true);
   }
   if (!transfer.refusedRedirect.empty()) {
-    return fail("redirect to " + transfer.refusedRedirect + " refused: it leaves the server the request was sent to",
-                false, true);
+    return fail(
+        "redirect to " + transfer.refusedRedirect + " refused: it leaves the server the request was sent to",
+        false, true);
   }
   if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.handlerStopped)) {
     if (!transfer.delivered && transfer.blockComplete) transfer.Deliver();

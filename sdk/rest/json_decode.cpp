@@ -70,7 +70,8 @@ class DocumentBuilder final : public nlohmann::json_sax<nlohmann::json> {
 
   bool Open(nlohmann::json::value_t kind) {
     // A list whose elements are handed over is no record itself.
-    const bool streamedList = elements_ != nullptr && stack_.empty() && kind == nlohmann::json::value_t::array;
+    const bool streamedList =
+        elements_ != nullptr && stack_.empty() && kind == nlohmann::json::value_t::array;
     if (!streamedList && !Count()) return false;
     if (stack_.size() >= static_cast<std::size_t>(kMaxNesting)) {
       error_ = Errorf("response body nests deeper than %d levels", kMaxNesting);

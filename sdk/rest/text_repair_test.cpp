@@ -27,7 +27,8 @@ TEST(TextRepair, MendsWhatJSONTextMayNotHoldWhereverThePiecesEnd) {
   };
   const Case cases[] = {
       {"ASCII", R"({"a":"b\\u0041"})", R"({"a":"b\\u0041"})"},
-      {"well-formed UTF-8", "\"caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80\"", "\"caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80\""},
+      {"well-formed UTF-8", "\"caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80\"",
+       "\"caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80\""},
       {"a Latin-1 byte", "\"Z\xFCrich\"", "\"Z" + fffd + "rich\""},
       {"a truncated sequence", "\"\xE6\x97x\"", "\"" + fffd + fffd + "x\""},
       {"a second byte no sequence continues with", "\"\xC3\xC3\"", "\"" + fffd + fffd + "\""},

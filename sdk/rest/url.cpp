@@ -14,7 +14,8 @@ bool IsUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == 
 
 // The URL's user information stays hidden however the parser took it apart.
 Error ParseError(std::string_view raw, std::string_view reason) {
-  return Error::New(HideUserInfo(Sprintf("parse %q: %s", std::string(raw), std::string(reason)), {std::string(raw)}));
+  return Error::New(
+      HideUserInfo(Sprintf("parse %q: %s", std::string(raw), std::string(reason)), {std::string(raw)}));
 }
 
 // Characters a host part may hold (RFC 3986 reg-name, IP literals, port).

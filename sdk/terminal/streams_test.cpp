@@ -1,9 +1,8 @@
 #include "sdk/terminal/streams.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -57,8 +56,10 @@ TEST(FdStream, KeepsTheFirstWriteErrorOfEitherPath) {
     EXPECT_EQ(static_cast<FdStreamBuf*>(out.rdbuf())->WriteError(), EAGAIN);
     pipe.Drain();
     write(out);
-    EXPECT_EQ(static_cast<FdStreamBuf*>(out.rdbuf())->WriteError(), EAGAIN) << "a later write cleared the first error";
-    EXPECT_EQ(WriteFailure(out), "write fd " + std::to_string(pipe.WriteEnd()) + ": resource temporarily unavailable");
+    EXPECT_EQ(static_cast<FdStreamBuf*>(out.rdbuf())->WriteError(), EAGAIN)
+        << "a later write cleared the first error";
+    EXPECT_EQ(WriteFailure(out),
+              "write fd " + std::to_string(pipe.WriteEnd()) + ": resource temporarily unavailable");
   }
 }
 

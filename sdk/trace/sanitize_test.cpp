@@ -92,9 +92,10 @@ TEST(Sanitize, HidesEveryQuoteOfTheHeldSecretsAndTheUsualOnes) {
   for (const char* secret : {"r-secret-77", "eyJ.payload.sig", "dXNlcjpwdw==", "hunter22"}) {
     EXPECT_EQ(clean.find(secret), std::string::npos) << secret << " in " << clean;
   }
-  EXPECT_EQ(clean,
-            "refresh [PRIVATE DATA HIDDEN] refused; token [PRIVATE DATA HIDDEN] was sent as [PRIVATE DATA HIDDEN]\n"
-            "Authorization: [PRIVATE DATA HIDDEN]\npassword=[PRIVATE DATA HIDDEN]&x=1");
+  EXPECT_EQ(
+      clean,
+      "refresh [PRIVATE DATA HIDDEN] refused; token [PRIVATE DATA HIDDEN] was sent as [PRIVATE DATA HIDDEN]\n"
+      "Authorization: [PRIVATE DATA HIDDEN]\npassword=[PRIVATE DATA HIDDEN]&x=1");
 }
 
 TEST(TracedKey, HidesAGivenKeyAndKeepsAnAbsentOneEmpty) {
