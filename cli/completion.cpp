@@ -41,6 +41,16 @@ void PrintFlagCandidates(std::ostream& out, const std::string& lastArg, const st
   }
 }
 
+// The choices of the text flag that flagWord names whole among flags.
+void PrintValueCandidates(std::ostream& out, std::string_view flagWord, const std::vector<FlagPtr>& flags) {
+  if (flagWord.find('=') != std::string_view::npos) return;
+  for (const FlagPtr& flag : flags) {
+    const auto* text = dynamic_cast<const StringFlag*>(flag.get());
+    if (text == nullptr || !NamesFlag(*flag, flagWord)) continue;
+    for (const std::string& choice : text->Choices) out << choice << '\n';
+  }
+}
+
 void PrintCommandCandidates(std::ostream& out, const std::vector<Command>& commands) {
   for (const Command& command : commands) {
     if (command.Hidden) continue;
@@ -59,6 +69,10 @@ void PrintCompletions(const Context& context, const Command* command) {
       if (context.Level().Flags != nullptr)
         PrintFlagCandidates(out, lastArg, *context.Level().Flags, processArgs);
       if (command != nullptr) PrintFlagCandidates(out, lastArg, command->Flags, processArgs);
+      // A whole flag name may be followed by its value: "--output " offers
+      // "json" (the shell keeps those that begin with what is typed).
+      if (context.Level().Flags != nullptr) PrintValueCandidates(out, lastArg, *context.Level().Flags);
+      if (command != nullptr) PrintValueCandidates(out, lastArg, command->Flags);
       out << std::flush;
       return;
     }

@@ -36,6 +36,8 @@ class Flag {
 class StringFlag : public Flag {
  public:
   std::string Value;  // the default
+  // The values shell completion offers for it; others may still be given.
+  std::vector<std::string> Choices;
 
   bool TakesValue() const override { return true; }
   std::string DefaultValue() const override { return Value; }

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Writes a Debian changelog for one package from CHANGELOG.md.
+"""Writes the Debian changelog of the source package from CHANGELOG.md.
 
 Each "## VERSION-REVISION (YYYY-MM-DD)" entry becomes one changelog entry, its
-"- " items (with their continuation lines) its bullets, newest first.
-  debian_changelog.py CHANGELOG.md PACKAGE "MAINTAINER <ADDRESS>" > changelog
+"- " items (with their continuation lines) its bullets, newest first. Every
+binary package of the source ships the same changelog, which names the source.
+  debian_changelog.py CHANGELOG.md SOURCE "MAINTAINER <ADDRESS>" > changelog
 """
 
 import datetime
@@ -26,15 +27,15 @@ def entries(text):
 
 
 def main():
-    source, package, maintainer = sys.argv[1:4]
-    with open(source, encoding="utf-8") as f:
+    changelog, source, maintainer = sys.argv[1:4]
+    with open(changelog, encoding="utf-8") as f:
         found = list(entries(f.read()))
     if not found:
-        sys.exit("no '## VERSION-REVISION (YYYY-MM-DD)' entry in " + source)
+        sys.exit("no '## VERSION-REVISION (YYYY-MM-DD)' entry in " + changelog)
     out = []
     for entry in found:
         day = datetime.datetime.strptime(entry["date"], "%Y-%m-%d").replace(tzinfo=datetime.timezone.utc)
-        out.append("%s (%s) unstable; urgency=medium\n" % (package, entry["version"]))
+        out.append("%s (%s) unstable; urgency=medium\n" % (source, entry["version"]))
         for item in entry["items"]:
             item = item.replace("`", "")
             out.append(textwrap.fill(item, width=78, initial_indent="  * ", subsequent_indent="    ",

@@ -36,6 +36,56 @@ def release_date(changelog):
     return found.group(1) if found else "1970-01-01"
 
 
+EXIT_STATUSES = [
+    (0, "The command did what it was asked."),
+    (1, "It failed: FAILED and the cause on standard error."),
+    (2, "A usage error: FAILED, the cause and the command's help."),
+]
+
+# What docs/settings.md lists, each with what it does.
+ENVIRONMENT = [
+    ("TARN_API_DROM_ENDPOINT", "[api-drom-endpoint] The configuration service's base URL; by default "
+                               "https://containers.tamsor.example, or https://containers.test.tamsor.example "
+                               "for a host logged in to the test environment. A command's --host stands in for "
+                               "the default."),
+    ("TARN_API_VERSION", "[api-version] The version in the service's paths; v2."),
+    ("TARN_REGION", "[region] The region sent with every request; by default the one the host targets."),
+    ("TARN_PLUGIN_REPO_ENDPOINT", "[plugin-repo-endpoint] The plug-in repository the update check reads; "
+                                  "https://plugins.tamsor.example."),
+    ("TARN_PLUGIN_REPO_STAGE_ENDPOINT", "[plugin-repo-stage-endpoint] The staging repository; "
+                                        "https://plugins.stage.tamsor.example."),
+    ("TARN_STAGING_API_HOST", "[staging-api-host] The host's API endpoint that marks staging."),
+    ("TARN_TEST_ENV_DOMAIN", "[test-env-domain] The domain that marks the test environment."),
+    ("TARN_IAM_CLIENT_ID, TARN_IAM_CLIENT_SECRET", "The client a token refresh presents to the identity "
+                                                   "provider."),
+    ("IAM_ENDPOINT", "The identity provider a token refresh asks; by default the host file's."),
+    ("ZEPHRA_DROM_TIMEOUT", "Seconds each wait of a service request may last (30); 0 means none."),
+    ("SKYRUN_TRACE", "true traces to standard error, a path appends to that file, false is silent; tokens "
+                     "and keys are hidden."),
+    ("SKYRUN_COLOR", "true or false; without it, colour follows NO_COLOR, TERM and whether the output is a "
+                     "console."),
+    ("SKYRUN_CONFIG_HOME, SKYRUN_HOME", "Where the host's configuration lives: $SKYRUN_CONFIG_HOME, else "
+                                        ".skyrun in $SKYRUN_HOME or the home directory."),
+    ("LC_ALL, LC_MESSAGES, LANG", "The language when the host file names none."),
+    ("https_proxy, http_proxy, all_proxy, no_proxy", "Proxies, in lower or upper case."),
+    ("SSL_CERT_FILE, SSL_CERT_DIR", "The certificates HTTPS is checked against, instead of the system's."),
+]
+
+
+def namespace_order(meta):
+    """A sort key that keeps the metadata's order of namespaces but puts each
+    before its own sub-namespaces ("nv logging config" before "... enable")."""
+    names = [ns["Name"] for ns in meta["Namespaces"]]
+
+    def first(prefix):
+        return min(i for i, n in enumerate(names) if n == prefix or n.startswith(prefix + " "))
+
+    def key(command):
+        words = command["Namespace"].split()
+        return [first(" ".join(words[:i + 1])) for i in range(len(words))]
+    return key
+
+
 def page(meta, date):
     version = "%d.%d.%d" % (meta["Version"]["Major"], meta["Version"]["Minor"], meta["Version"]["Build"])
     descriptions = {ns["Name"]: ns["Description"] for ns in meta["Namespaces"]}
@@ -64,13 +114,15 @@ def page(meta, date):
         ".SH COMMANDS",
     ]
     current = None
-    for command in meta["Commands"]:
+    for command in sorted(meta["Commands"], key=namespace_order(meta)):
         if command["Hidden"] or command["Name"] == "help":
             continue
         if command["Namespace"] != current:
             current = command["Namespace"]
             lines += [".SS " + roff("skyrun " + current), roff(descriptions.get(current, ""))]
         lines += [".TP", ".B " + roff(command["Usage"]), roff(command["Description"])]
+        if command.get("Aliases"):
+            lines += [".br", "Also: " + ", ".join("\\fB%s\\fR" % roff(a) for a in command["Aliases"]) + "."]
         flags = [flag for flag in command["Flags"] if not flag["Hidden"]]
         if flags:
             lines += [".RS"]
@@ -80,19 +132,22 @@ def page(meta, date):
                 value = " \\fIvalue\\fR" if flag["HasValue"] else ""
                 lines += [".TP", "\\fB%s\\fR%s" % (names, value), roff(flag["Description"])]
             lines += [".RE"]
+    lines += [".SH EXIT STATUS"]
+    for status, meaning in EXIT_STATUSES:
+        lines += [".TP", ".B %d" % status, roff(meaning)]
+    lines += [".SH ENVIRONMENT",
+              "A plug\\-in setting is read from its \\fBTARN_\\fR variable, then from the plug\\-in's store",
+              "(the key in brackets), then from its default. The host's variables are read under their",
+              "\\fBSKYRUN_\\fR name, then under the older \\fBZEPHRA_\\fR one."]
+    for name, meaning in ENVIRONMENT:
+        lines += [".TP", ".B " + roff(name), roff(meaning)]
     lines += [
-        ".SH EXIT STATUS",
-        "0 on success, 1 when the command failed, 2 after a usage error.",
-        ".SH ENVIRONMENT",
-        "Settings are read from \\fBTARN_\\fR variables (\\fBTARN_REGION\\fR,",
-        "\\fBTARN_API_DROM_ENDPOINT\\fR, ...), then the plug\\-in's store, then their defaults;",
-        "\\fBSKYRUN_TRACE\\fR and \\fBSKYRUN_COLOR\\fR override the host's trace and colour settings.",
-        "The full table is in \\fI/usr/share/doc/norvane\\-service/settings.md\\fR.",
         ".SH FILES",
         ".TP",
         ".I ~/.skyrun/config.json",
         "The host's configuration: login tokens, region, locale. The plug\\-in writes only refreshed",
-        "tokens into it.",
+        "tokens into it. A host of the older name keeps it in \\fI~/.zephra/\\fR, which is read when",
+        "\\fI~/.skyrun/\\fR is not there.",
         ".TP",
         ".I ~/.skyrun/plugins/norvane\\-service/config.json",
         "The plug\\-in's own store (the update check's results).",

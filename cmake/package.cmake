@@ -21,6 +21,7 @@ set(nv_libdir lib/${nv_package})
 set(nv_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${nv_package})
 set(nv_standins_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${nv_standins_package})
 set(nv_files ${CMAKE_BINARY_DIR}/package-files)
+file(MAKE_DIRECTORY ${nv_files})
 
 # The release the changelog's newest entry names: the package's version and
 # its revision, and the date the manual pages carry.
@@ -37,9 +38,21 @@ if(NOT nv_release_version STREQUAL PROJECT_VERSION)
   message(FATAL_ERROR "CHANGELOG.md names ${nv_release_version}, the project ${PROJECT_VERSION}: add its entry")
 endif()
 
+# The README as installed: its links lead to the pages beside it, the
+# changelog and the licence as the package names them; the maintainers' page
+# and the benchmarks stay in the source.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+file(READ ${PROJECT_SOURCE_DIR}/README.md nv_readme)
+string(REGEX REPLACE "\n\\| \\[docs/maintainers.md\\][^\n]*" "" nv_readme "${nv_readme}")
+string(REPLACE "[docs/" "[" nv_readme "${nv_readme}")
+string(REPLACE "](docs/" "](" nv_readme "${nv_readme}")
+string(REPLACE "[CHANGELOG.md](CHANGELOG.md)" "[changelog.gz](changelog.gz)" nv_readme "${nv_readme}")
+string(REPLACE "[LICENSE](LICENSE)" "[copyright](copyright)" nv_readme "${nv_readme}")
+file(WRITE ${nv_files}/README.md "${nv_readme}")
+
 # The plug-in.
 install(TARGETS norvane-service RUNTIME DESTINATION ${nv_libdir} COMPONENT plugin)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/output-for-scripts.md
+install(FILES ${nv_files}/README.md ${PROJECT_SOURCE_DIR}/docs/output-for-scripts.md
               ${PROJECT_SOURCE_DIR}/docs/settings.md ${PROJECT_SOURCE_DIR}/docs/sharing-the-host-file.md
               ${PROJECT_SOURCE_DIR}/docs/proxies-and-certificates.md ${PROJECT_SOURCE_DIR}/docs/standins.md
               ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
@@ -80,20 +93,16 @@ endif()
 # from it for each package. They change when CHANGELOG.md does, which re-runs
 # this step.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
-file(MAKE_DIRECTORY ${nv_files})
 configure_file(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${nv_files}/changelog COPYONLY)
 execute_process(COMMAND gzip -9nf ${nv_files}/changelog COMMAND_ERROR_IS_FATAL ANY)
 install(FILES ${nv_files}/changelog.gz DESTINATION ${nv_docdir} COMPONENT plugin)
-foreach(package IN ITEMS ${nv_package} ${nv_standins_package})
-  file(MAKE_DIRECTORY ${nv_files}/${package})
-  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.py
-                          ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${package} ${nv_maintainer}
-                  OUTPUT_FILE ${nv_files}/${package}/changelog.Debian COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND gzip -9nf ${nv_files}/${package}/changelog.Debian COMMAND_ERROR_IS_FATAL ANY)
-endforeach()
-install(FILES ${nv_files}/${nv_package}/changelog.Debian.gz DESTINATION ${nv_docdir} COMPONENT plugin)
-install(FILES ${nv_files}/${nv_standins_package}/changelog.Debian.gz DESTINATION ${nv_standins_docdir}
-        COMPONENT standins)
+# Both packages come from one source, which their changelog names.
+execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.py
+                        ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${nv_package} ${nv_maintainer}
+                OUTPUT_FILE ${nv_files}/changelog.Debian COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND gzip -9nf ${nv_files}/changelog.Debian COMMAND_ERROR_IS_FATAL ANY)
+install(FILES ${nv_files}/changelog.Debian.gz DESTINATION ${nv_docdir} COMPONENT plugin)
+install(FILES ${nv_files}/changelog.Debian.gz DESTINATION ${nv_standins_docdir} COMPONENT standins)
 
 # lintian's overrides belong to the packages alone, not to `cmake --install`.
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/${nv_package}.lintian-overrides

@@ -71,7 +71,11 @@ void Reload() {
                              "your cluster's configuration."));
   s.flags.Host =
       Text("host", T("Specify the Tamsor Cloud Kubernetes Service API endpoint that you want to use."), true);
-  s.flags.Output = Text("output", T("Specify json to print the result as one JSON document for scripts."));
+  auto output = std::make_shared<StringFlag>();
+  output->Name = "output";
+  output->Usage = T("Specify json to print the result as one JSON document for scripts.");
+  output->Choices = {"json"};
+  s.flags.Output = std::move(output);
   s.rendered = true;
 }
 

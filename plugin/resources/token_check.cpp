@@ -86,7 +86,10 @@ sdk::Error Endpoint::RefreshIAMTokenIfNeeded() {
     // other failure (no answer, a proxy, a reply that broke off or is not
     // the provider's) is a failed request: logging in again would not mend it.
     if (sdk::authentication::NeedsNewLogin(refreshed.error())) {
-      return sdk::Error::New("Login token is expired. Please update tokens using 'skyrun login' and try again");
+      // The host as the user runs it: skyrun, or what started the plug-in.
+      std::string host = PluginContext->CLIName();
+      if (host.empty()) host = "skyrun";
+      return sdk::Error::New("Login token is expired. Please update tokens using '" + host + " login' and try again");
     }
     if (const auto* undecodable = refreshed.error().As<sdk::rest::UndecodableBodyError>()) {
       return WrapConnectionError("", UnexpectedResponse(*undecodable));

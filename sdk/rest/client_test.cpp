@@ -374,55 +374,36 @@ TEST(ClientDo, OversizedBodies) {
   EXPECT_EQ(reply.response->StatusCode, 500);
 }
 
-// A length beyond the cap is refused when the head arrives: nothing of the
-// body is waited for, and the caller can tell it will not change.
-TEST(ClientDo, AnnouncedLengthBeyondTheCapFailsAtOnce) {
-  for (int status : {200, 503}) {
-    SCOPED_TRACE(status);
-    RawServer server([status](int fd, RawServer& self) {
-      RawServer::ReadRequest(fd);
-      RawServer::Write(fd, "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: 5000\r\n\r\n[");
-      self.Hold(fd);  // the rest never comes
-    });
-    Client client = TestClient();
-    client.MaxBodyBytes = 1000;
-    std::vector<Item> items;
-    Into target(items);
-    auto started = std::chrono::steady_clock::now();
-    auto reply = client.Do(GetRequest(server.URL()), &target, nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-    EXPECT_EQ(reply.error.Message(), "Error reading response: response body exceeds the limit of 1000 bytes");
-    const auto* read = reply.error.As<BodyReadError>();
-    ASSERT_NE(read, nullptr);
-    EXPECT_TRUE(read->TooLarge());
-    ASSERT_TRUE(reply.response.has_value());
-    EXPECT_EQ(reply.response->StatusCode, status);
-  }
-}
-
-// A body that announces no length is held to the cap as its pieces arrive:
-// the piece that passes it ends the read, whatever is still to come.
-TEST(ClientDo, UnannouncedBodyPastTheCapFailsAsItPassesIt) {
-  for (int status : {200, 503}) {
-    SCOPED_TRACE(status);
-    RawServer server([status](int fd, RawServer& self) {
-      RawServer::ReadRequest(fd);
-      const std::string piece = "[" + std::string(1999, ' ');
-      RawServer::Write(fd, "HTTP/1.1 " + std::to_string(status) +
-                               " X\r\nTransfer-Encoding: chunked\r\n\r\n7d0\r\n" + piece + "\r\n");
-      self.Hold(fd);  // the rest never comes
-    });
-    Client client = TestClient();
-    client.MaxBodyBytes = 1000;
-    std::vector<Item> items;
-    Into target(items);
-    auto started = std::chrono::steady_clock::now();
-    auto reply = client.Do(GetRequest(server.URL()), &target, nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-    EXPECT_EQ(reply.error.Message(), "Error reading response: response body exceeds the limit of 1000 bytes");
-    const auto* read = reply.error.As<BodyReadError>();
-    ASSERT_NE(read, nullptr);
-    EXPECT_TRUE(read->TooLarge());
+// A length beyond the cap is refused when the head arrives, and a body that
+// announces none is held to the cap as its pieces arrive: either way nothing
+// more is waited for, and the caller can tell it will not change.
+TEST(ClientDo, BodyPastTheCapFailsAtOnce) {
+  const std::pair<const char*, std::string> bodies[] = {
+      {"announced", "Content-Length: 5000\r\n\r\n["},
+      {"unannounced", "Transfer-Encoding: chunked\r\n\r\n7d0\r\n[" + std::string(1999, ' ') + "\r\n"},
+  };
+  for (const auto& [name, rest] : bodies) {
+    for (int status : {200, 503}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(status));
+      RawServer server([status, &rest = rest](int fd, RawServer& self) {
+        RawServer::ReadRequest(fd);
+        RawServer::Write(fd, "HTTP/1.1 " + std::to_string(status) + " X\r\n" + rest);
+        self.Hold(fd);  // the rest never comes
+      });
+      Client client = TestClient();
+      client.MaxBodyBytes = 1000;
+      std::vector<Item> items;
+      Into target(items);
+      auto started = std::chrono::steady_clock::now();
+      auto reply = client.Do(GetRequest(server.URL()), &target, nullptr);
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+      EXPECT_EQ(reply.error.Message(), "Error reading response: response body exceeds the limit of 1000 bytes");
+      const auto* read = reply.error.As<BodyReadError>();
+      ASSERT_NE(read, nullptr);
+      EXPECT_TRUE(read->TooLarge());
+      ASSERT_TRUE(reply.response.has_value());
+      EXPECT_EQ(reply.response->StatusCode, status);
+    }
   }
 }
 

@@ -50,10 +50,40 @@ done
 grep -qF "$meta_name (= $meta_version-$revision)" <<<"$(dpkg-deb -f "$standins_deb" Depends)" ||
   fail "the stand-ins do not depend on the plug-in of their version: $(dpkg-deb -f "$standins_deb" Depends)"
 
-# The plug-in names the sources of what it links in.
+# Each package names the sources of what its programs link or compile in.
 static=$(dpkg-deb -f "$plugin_deb" Static-Built-Using)
-for source in re2 utf8proc zlib gcc-12; do
+for source in re2 utf8proc zlib gcc-12 nlohmann-json3; do
   grep -qE "(^|, )$source \(= [^)]+\)" <<<"$static" || fail "Static-Built-Using names no $source: $static"
+done
+static=$(dpkg-deb -f "$standins_deb" Static-Built-Using)
+grep -qE "(^|, )nlohmann-json3 \(= [^)]+\)" <<<"$static" || fail "the stand-ins' Static-Built-Using: $static"
+
+# The copyright: every Files pattern matches a file of the source, and every
+# library built in is named with its licence.
+copyright="$work/root/usr/share/doc/norvane-service/copyright"
+while read -r pattern; do
+  [ -n "$(git ls-files -- "$pattern" | head -n 1)" ] || fail "copyright: Files: $pattern matches nothing in the source"
+done < <(sed -n 's/^Files: //p' "$copyright" | tr ' ' '\n')
+for library in RE2 utf8proc nlohmann/json libstdc++; do
+  grep -qF "$library" "$copyright" || fail "copyright does not name $library"
+done
+cmp -s "$copyright" "$work/root/usr/share/doc/norvane-service-standins/copyright" || fail "the two copyright files differ"
+
+# The changelogs: both packages' name their one source; the upstream one is
+# for users, without the maintainers' notes.
+for package in norvane-service norvane-service-standins; do
+  first=$(zcat "$work/root/usr/share/doc/$package/changelog.Debian.gz" | sed -n 1p)
+  [[ $first == "norvane-service ($meta_version-$revision) "* ]] || fail "$package's changelog.Debian opens: $first"
+done
+zcat "$work/root/usr/share/doc/norvane-service/changelog.gz" | grep -qE "cmake/|debian_changelog" &&
+  fail "changelog.gz holds notes for maintainers"
+
+# The installed pages: every link leads to a file installed beside them.
+docs="$work/root/usr/share/doc/norvane-service"
+for page in "$docs"/*.md; do
+  while read -r target; do
+    [ -e "$docs/$target" ] || fail "$(basename "$page") links to $target, which is not installed"
+  done < <(grep -oE '\]\([^)#]+\)' "$page" | sed 's/^](//; s/)$//' | grep -vE '^[a-z]+:')
 done
 
 # Exactly these files; no program takes the real host's name on the PATH.
@@ -141,11 +171,30 @@ man_text=$(zcat "$work/root/usr/share/man/man1/norvane-service.1.gz" | sed 's/\\
 while read -r command; do
   grep -qF -- "$command" <<<"$man_text" || fail "norvane-service(1) does not name: $command"
 done < <(jq -r '.Commands[] | select(.Hidden | not) | select(.Name != "help") | .Usage' <<<"$metadata")
+for alias in $(jq -r '.Commands[] | select(.Hidden | not) | (.Aliases // [])[] | select(. != "h")' <<<"$metadata" | sort -u); do
+  grep -qE "Also: .*$alias" <<<"$man_text" || fail "norvane-service(1) does not name the alias $alias"
+done
+[ "$(grep -n '^\.SS skyrun nv logging config$' <<<"$man_text" | cut -d: -f1)" -lt \
+  "$(grep -n '^\.SS skyrun nv logging config enable$' <<<"$man_text" | cut -d: -f1)" ] ||
+  fail "norvane-service(1) lists config enable before config"
+grep -qF '.zephra' <<<"$man_text" || fail "norvane-service(1) does not name the host's older folder"
 for page in norvane-service norvane-standins; do
   warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
     "$work/root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null) || fail "man cannot render $page(1)"
   [ -z "$warnings" ] || fail "$page(1): $warnings"
+  text=$(zcat "$work/root/usr/share/man/man1/$page.1.gz")
+  for section in "EXIT STATUS" ENVIRONMENT "SEE ALSO"; do
+    grep -qF ".SH $section" <<<"$text" || fail "$page(1) has no $section"
+  done
+  # What SEE ALSO names is installed.
+  while read -r path; do
+    [ -e "$work/root$path" ] || fail "$page(1) names $path, which no package installs"
+  done < <(sed -n '/^\.SH SEE ALSO/,$p' <<<"$text" | grep -oE '/usr/share/doc/[^\\ ]+' | sed 's/\\-/-/g')
 done
+# A tag that takes one line: logout's and target's are tags of their own.
+standins_text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l -Tutf8 "$work/root/usr/share/man/man1/norvane-standins.1.gz" 2>/dev/null)
+grep -qE '^ +target \[-r REGION\]$' <<<"$standins_text" || fail "norvane-standins(1) renders target's tag as:"$'\n'"$standins_text"
+grep -qE '^ +help, --help$' <<<"$standins_text" || fail "norvane-standins(1) does not document help"
 
 # Runs the stand-ins of one prefix in an empty environment: nothing points
 # them at each other but where they are installed.

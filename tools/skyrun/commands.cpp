@@ -18,26 +18,43 @@
 namespace tools::skyrun {
 namespace {
 
-constexpr const char* kUsage =
-    "skyrun: a minimal stand-in of the host tool.\n"
-    "\n"
-    "Usage:\n"
-    "  skyrun login --endpoint URL [-u USER] [-p PASSWORD] [-r REGION]\n"
-    "               [--client-id ID --client-secret SECRET]\n"
-    "                                   log in at the stand-in cloud at URL; later logins\n"
-    "                                   may leave --endpoint out and use the one stored\n"
-    "  skyrun logout\n"
-    "  skyrun target [-r REGION]\n"
-    "  skyrun config [--locale LOCALE|CLEAR] [--color true|false] [--trace true|false|PATH]\n"
-    "  skyrun plugin list               the plug-in's name and version\n"
-    "  skyrun nv ...                    run a command of the norvane-service plug-in\n"
-    "  skyrun --complete WORDS...       print the plug-in's completion candidates\n"
-    "  skyrun help | --version\n"
-    "\n"
-    "The configuration lives in $SKYRUN_CONFIG_HOME, else $SKYRUN_HOME/.skyrun, else $HOME/.skyrun.\n"
-    "'skyrun config' alone shows the settings; SKYRUN_COLOR and SKYRUN_TRACE override the last two.\n"
-    "The plug-in is $SKYRUN_PLUGIN_PATH, else norvane-service beside skyrun. It reaches the\n"
-    "service, the token endpoint and the plug-in listing at the endpoint of the login.\n";
+// The host's usage, naming it as it was started (SKYRUN_CLI: the stand-ins'
+// launcher runs it as norvane-standins).
+std::string Usage(const std::string& name) {
+  const std::string n = "  " + name;
+  return name + ": a minimal stand-in of the host tool.\n"
+         "\n"
+         "Usage:\n" +
+         n + " login --endpoint URL [-u USER] [-p PASSWORD] [-r REGION] [--client-id ID --client-secret SECRET]\n"
+             "      log in at the stand-in cloud at URL; later logins may leave --endpoint out\n" +
+         n + " logout\n" + n + " target [-r REGION]\n" + n +
+         " config [--locale LOCALE|CLEAR] [--color true|false] [--trace true|false|PATH]\n" + n +
+         " plugin list\n"
+         "      the plug-in's name and version\n" +
+         n + " nv ...\n"
+             "      a command of the norvane-service plug-in\n" +
+         n + " --complete WORDS...\n"
+             "      the completion candidates of the words\n" +
+         n + " help | --version\n"
+             "\n"
+             "The configuration lives in $SKYRUN_CONFIG_HOME, else $SKYRUN_HOME/.skyrun, else $HOME/.skyrun.\n"
+             "'" + name + " config' alone shows the settings; SKYRUN_COLOR and SKYRUN_TRACE override the last two.\n"
+             "The plug-in is $SKYRUN_PLUGIN_PATH, else norvane-service beside skyrun. It reaches the\n"
+             "service, the token endpoint and the plug-in listing at the endpoint of the login.\n";
+}
+
+// The host's own commands, each with the flags it takes.
+const std::map<std::string, std::vector<std::string>>& HostCommands() {
+  static const std::map<std::string, std::vector<std::string>> commands = {
+      {"config", {"--locale", "--color", "--trace"}},
+      {"help", {}},
+      {"login", {"--endpoint", "--user", "--password", "--region", "--client-id", "--client-secret"}},
+      {"logout", {}},
+      {"plugin", {}},
+      {"target", {"--region"}},
+  };
+  return commands;
+}
 
 constexpr const char* kDefaultUser = "demo@example.com";
 constexpr const char* kDefaultPassword = "standin";
@@ -145,16 +162,15 @@ void PrintTarget(std::ostream& out, const nlohmann::ordered_json& record) {
 class Skyrun {
  public:
   Skyrun(const Environment& env, const std::string& selfExe, std::ostream& out, std::ostream& err)
-      : env_(env), selfExe_(selfExe), out_(out), err_(err), config_(ConfigDir(env)) {}
+      : env_(env), selfExe_(selfExe), out_(out), err_(err), config_(ConfigDir(env)), name_(HostName(env)) {}
 
   int Run(const std::vector<std::string>& args) {
     if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
-      out_ << kUsage;
+      out_ << Usage(name_);
       return 0;
     }
     if (args[0] == "--version" || args[0] == "-v") {
-      out_ << "skyrun version " << kHostVersion[0] << "." << kHostVersion[1] << "." << kHostVersion[2]
-           << " (stand-in host)\n";
+      out_ << name_ << " version " << kPackageVersion << " (stand-in host)\n";
       return 0;
     }
     if (args[0] == "login") return Login(args);
@@ -162,7 +178,7 @@ class Skyrun {
     if (args[0] == "target") return Target(args);
     if (args[0] == "config") return Config(args);
     if (args[0] == "plugin") return PluginList(args);
-    if (args[0] == "--complete") return Plugin(std::vector<std::string>(args.begin() + 1, args.end()), true);
+    if (args[0] == "--complete") return Complete(std::vector<std::string>(args.begin() + 1, args.end()));
     return Plugin(args, false);
   }
 
@@ -325,7 +341,7 @@ class Skyrun {
   // "skyrun plugin list": the plug-in's name and version, as a host lists
   // the plug-ins it has.
   int PluginList(const std::vector<std::string>& args) {
-    if (args.size() != 2 || args[1] != "list") return Failed(err_, "Incorrect usage: skyrun plugin list", 2);
+    if (args.size() != 2 || args[1] != "list") return Failed(err_, "Incorrect usage: " + name_ + " plugin list", 2);
     nlohmann::json metadata;
     if (int status = Metadata(metadata); status != 0) return status;
     const nlohmann::json version = metadata.value("Version", nlohmann::json::object());
@@ -344,7 +360,7 @@ class Skyrun {
   // listing, unless the environment already names one.
   Environment PluginEnvironment() {
     Environment childEnv = env_;
-    childEnv["SKYRUN_CLI"] = "skyrun";
+    childEnv["SKYRUN_CLI"] = name_;
     childEnv.erase("SKYRUN_PLUGIN_NAMESPACE");
     if (!config_.Load().empty()) return childEnv;
     const auto& record = config_.record();
@@ -389,7 +405,7 @@ class Skyrun {
     if (access(plugin.c_str(), X_OK) != 0) {
       if (completion) return 0;
       if (!words.empty() && words[0].rfind("-", 0) == 0) {
-        return Failed(err_, "Incorrect usage: unknown flag '" + words[0] + "'. See 'skyrun help'.", 2);
+        return Failed(err_, "Incorrect usage: unknown flag '" + words[0] + "'. See '" + name_ + " help'.", 2);
       }
     }
     nlohmann::json metadata;
@@ -403,13 +419,18 @@ class Skyrun {
     auto match = MatchNamespace(metadata, words);
     if (!match) {
       if (completion) {
-        if (words.size() <= 1) PrintTopLevelCandidates(metadata, words.empty() ? "" : words[0]);
+        if (words.empty() || (words.size() == 1 && words[0].rfind('-', 0) == 0)) {
+          PrintTopLevelCandidates(metadata, words.empty() ? "" : words[0]);
+        }
         return 0;
       }
       if (!words.empty() && words[0].rfind("-", 0) == 0) {
-        return Failed(err_, "Incorrect usage: unknown flag '" + words[0] + "'. See 'skyrun help'.", 2);
+        return Failed(err_, "Incorrect usage: unknown flag '" + words[0] + "'. See '" + name_ + " help'.", 2);
       }
-      return Failed(err_, "'" + words[0] + "' is not a registered command. See 'skyrun help'.");
+      // A mistyped command word: the help of this level follows.
+      Failed(err_, "Incorrect usage: '" + words[0] + "' is not a registered command.");
+      out_ << Usage(name_);
+      return 2;
     }
     childEnv["SKYRUN_PLUGIN_NAMESPACE"] = match->path;
     std::vector<std::string> rest(words.begin() + std::ptrdiff_t(match->words), words.end());
@@ -419,6 +440,25 @@ class Skyrun {
     int status = RunAttached(plugin, rest, childEnv, &error);
     if (status < 0) return Failed(err_, "The plug-in " + plugin + " could not be started: " + error);
     return status;
+  }
+
+  // Completion as the host protocol has it: the words typed whole so far,
+  // and last the one being typed when it begins with "-". The host answers
+  // for its own commands; anything else goes to the plug-in.
+  int Complete(const std::vector<std::string>& words) {
+    const auto host = words.empty() ? HostCommands().end() : HostCommands().find(words[0]);
+    if (host == HostCommands().end()) return Plugin(words, true);
+    if (host->first == "plugin") {
+      if (words.size() == 1) out_ << "list\n";
+      return 0;
+    }
+    const std::string& last = words.back();
+    if (words.size() > 1 && last.rfind('-', 0) == 0) {
+      for (const std::string& flag : host->second) {
+        if (flag.rfind(last, 0) == 0) out_ << flag << "\n";
+      }
+    }
+    return 0;
   }
 
   // The version text when the plug-in needs a newer host than this one, else empty.
@@ -440,9 +480,17 @@ class Skyrun {
     return "";
   }
 
+  // The host's words and the plug-in's top namespaces; with a flag being
+  // typed, the host's own flags that begin with it.
   void PrintTopLevelCandidates(const nlohmann::json& metadata, const std::string& prefix) {
-    std::vector<std::string> candidates = {"config", "help", "login", "logout", "plugin", "target"};
+    std::vector<std::string> candidates;
+    if (prefix.rfind('-', 0) == 0) {
+      candidates = {"--help", "--version"};
+    } else {
+      for (const auto& [command, flags] : HostCommands()) candidates.push_back(command);
+    }
     for (const auto& ns : metadata.value("Namespaces", nlohmann::json::array())) {
+      if (prefix.rfind('-', 0) == 0) break;
       std::string name = ns.is_object() ? ns.value("Name", "") : "";
       if (!name.empty() && name.find(' ') == std::string::npos) candidates.push_back(name);
     }
@@ -453,11 +501,17 @@ class Skyrun {
     }
   }
 
+  static std::string HostName(const Environment& env) {
+    auto it = env.find("SKYRUN_CLI");
+    return it == env.end() || it->second.empty() ? "skyrun" : it->second;
+  }
+
   const Environment& env_;
   std::string selfExe_;
   std::ostream& out_;
   std::ostream& err_;
   HostConfig config_;
+  std::string name_;
 };
 
 }  // namespace

@@ -10,8 +10,11 @@
 
 namespace tools::skyrun {
 
-// The host's own version; a plug-in may ask for a lowest one.
+// The host protocol's version; a plug-in may ask for a lowest one.
 inline constexpr int kHostVersion[3] = {1, 0, 0};
+
+// The version of the package the stand-ins come in, which --version prints.
+inline constexpr const char* kPackageVersion = NV_PACKAGE_VERSION;
 
 // args: the words after the program name; selfExe: this executable's path.
 // Returns the exit status.

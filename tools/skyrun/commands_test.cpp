@@ -364,12 +364,28 @@ TEST_F(SkyrunTest, CompletionGoesToThePluginWithTheRemainingWords) {
   EXPECT_EQ(start.ns, "nv logging config");
   EXPECT_EQ(start.args, std::vector<std::string>({"SendCompletion", "--clu"}));
 
-  // Above the plug-in's namespaces the host answers itself.
+  // Above the plug-in's namespaces the host answers itself. As the host
+  // protocol has it, the words are whole but for a flag being typed: a whole
+  // word the host has no candidates after offers nothing, not itself.
   std::filesystem::remove(root_ + "/started");
-  Outcome top = Run({"--complete", "lo"});
-  EXPECT_EQ(top.status, 0);
-  EXPECT_EQ(top.out, "login\nlogout\n");
-  EXPECT_EQ(Run({"--complete"}).out, "config\nhelp\nlogin\nlogout\nnv\nplugin\ntarget\n");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "config\nhelp\nlogin\nlogout\nnv\nplugin\ntarget\n"},
+      {{"-"}, "--help\n--version\n"},
+      {{"plugin"}, "list\n"},
+      {{"plugin", "list"}, ""},
+      {{"login"}, ""},
+      {{"target"}, ""},
+      {{"lo"}, ""},
+      {{"target", "-"}, "--region\n"},
+      {{"login", "--p"}, "--password\n"},
+  };
+  for (const auto& [words, candidates] : cases) {
+    std::vector<std::string> args = {"--complete"};
+    args.insert(args.end(), words.begin(), words.end());
+    Outcome top = Run(args);
+    EXPECT_EQ(top.status, 0);
+    EXPECT_EQ(top.out, candidates) << ::testing::PrintToString(words);
+  }
   EXPECT_FALSE(std::filesystem::exists(root_ + "/started"));
 }
 
@@ -381,8 +397,10 @@ TEST_F(SkyrunTest, PluginProblemsAreReported) {
     std::function<void()> arrange;
     std::vector<std::string> words;
     std::string message;
+    int status = 1;
   } cases[] = {
-      {"unknown word", [] {}, {"clusters"}, "'clusters' is not a registered command"},
+      // A mistyped word is a usage error, with the help of its level.
+      {"unknown word", [] {}, {"clusters"}, "FAILED\nIncorrect usage: 'clusters' is not a registered command.\n\n", 2},
       {"missing plug-in",
        [&] { env_["SKYRUN_PLUGIN_PATH"] = root_ + "/nowhere"; },
        {"nv"},
@@ -414,7 +432,8 @@ TEST_F(SkyrunTest, PluginProblemsAreReported) {
     WritePlugin(root_ + "/plugin", kMetadata);
     c.arrange();
     Outcome outcome = Run(c.words);
-    EXPECT_EQ(outcome.status, 1) << c.name;
+    EXPECT_EQ(outcome.status, c.status) << c.name;
+    if (c.status == 2) EXPECT_NE(outcome.out.find("skyrun login --endpoint URL"), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.name << ": " << outcome.err;
     EXPECT_FALSE(std::filesystem::exists(root_ + "/started")) << c.name;
   }

@@ -1,6 +1,13 @@
 #include "tools/standin-cloud/standin_cloud.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -172,6 +179,27 @@ StandinCloud::StandinCloud(StandinOptions options, std::function<std::int64_t()>
 
 StandinCloud::~StandinCloud() { Stop(); }
 
+namespace {
+
+// Why a port on 127.0.0.1 cannot be bound, as the system says it.
+std::string WhyNotBindable(int port) {
+  const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (sock < 0) return std::strerror(errno);
+  int yes = 1;
+  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const int bound = ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  const int err = errno;
+  ::close(sock);
+  if (bound != 0 && err == EADDRINUSE) return "the port is in use";
+  return bound != 0 ? std::strerror(err) : "the port cannot be listened on";
+}
+
+}  // namespace
+
 std::string StandinCloud::Bind() {
   if (std::string failure = store_.Load(); !failure.empty()) return failure;
   if (options_.seed) {
@@ -189,12 +217,18 @@ std::string StandinCloud::Bind() {
   // A command's few requests share a connection; a longer run of them (a
   // test's client) need not reconnect every five.
   server_->set_keep_alive_max_count(1000);
+  // One cloud a port: the library's default would let a second server share
+  // it (SO_REUSEPORT), and the two would answer a client's requests by turns.
+  server_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   if (options_.port == 0) {
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) return "cannot listen on 127.0.0.1";
   } else {
     if (!server_->bind_to_port("127.0.0.1", options_.port)) {
-      return "cannot listen on 127.0.0.1:" + std::to_string(options_.port);
+      return "cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": " + WhyNotBindable(options_.port);
     }
     port_ = options_.port;
   }
