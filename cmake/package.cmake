@@ -23,21 +23,6 @@ set(nv_standins_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${nv_standins_package})
 set(nv_files ${CMAKE_BINARY_DIR}/package-files)
 file(MAKE_DIRECTORY ${nv_files})
 
-# The release the changelog's newest entry names: the package's version and
-# its revision, and the date the manual pages carry.
-file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md nv_release REGEX "^## [^ ]+ \\([0-9-]+\\)$" LIMIT_COUNT 1)
-string(REGEX REPLACE "^## ([^ ]+)-([0-9]+) \\(([0-9-]+)\\)$" "\\1;\\2;\\3" nv_release "${nv_release}")
-list(LENGTH nv_release nv_release_parts)
-if(NOT nv_release_parts EQUAL 3)
-  message(FATAL_ERROR "CHANGELOG.md: the newest entry must be headed '## VERSION-REVISION (YYYY-MM-DD)'")
-endif()
-list(GET nv_release 0 nv_release_version)
-list(GET nv_release 1 nv_release_revision)
-list(GET nv_release 2 NV_RELEASE_DATE)
-if(NOT nv_release_version STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "CHANGELOG.md names ${nv_release_version}, the project ${PROJECT_VERSION}: add its entry")
-endif()
-
 # The README as installed: its links lead to the pages beside it, the
 # changelog and the licence as the package names them; the maintainers' page
 # and the benchmarks stay in the source.

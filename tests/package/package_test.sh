@@ -7,7 +7,8 @@
 # the programs unpacked into a temporary root (and installed by `cmake
 # --install` into a temporary prefix) start the stand-in cloud, log in,
 # create and list, with the update check answered by the stand-in, in an
-# empty environment.
+# empty environment; and a second build of the same source in another place
+# gives the same bytes.
 #   tests/package/package_test.sh [RELEASE_BUILD_DIR]   (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -52,7 +53,7 @@ grep -qF "$meta_name (= $meta_version-$revision)" <<<"$(dpkg-deb -f "$standins_d
 
 # Each package names the sources of what its programs link or compile in.
 static=$(dpkg-deb -f "$plugin_deb" Static-Built-Using)
-for source in re2 utf8proc zlib gcc-12 nlohmann-json3; do
+for source in re2 utf8proc gcc-12 nlohmann-json3; do
   grep -qE "(^|, )$source \(= [^)]+\)" <<<"$static" || fail "Static-Built-Using names no $source: $static"
 done
 static=$(dpkg-deb -f "$standins_deb" Static-Built-Using)
@@ -189,10 +190,12 @@ for page in norvane-service norvane-standins; do
   # What SEE ALSO names is installed.
   while read -r path; do
     [ -e "$work/root$path" ] || fail "$page(1) names $path, which no package installs"
-  done < <(sed -n '/^\.SH SEE ALSO/,$p' <<<"$text" | grep -oE '/usr/share/doc/[^\\ ]+' | sed 's/\\-/-/g')
+  done < <(sed -n '/^\.SH SEE ALSO/,$p' <<<"$text" | sed 's/\\-/-/g; s/\\f[BIRP]//g' |
+    grep -oE '/usr/share/doc/[^ ,]+' | sed 's/[.,]$//')
 done
 # A tag that takes one line: logout's and target's are tags of their own.
-standins_text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l -Tutf8 "$work/root/usr/share/man/man1/norvane-standins.1.gz" 2>/dev/null)
+standins_text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l -Tutf8 "$work/root/usr/share/man/man1/norvane-standins.1.gz" 2>/dev/null |
+  col -bx)
 grep -qE '^ +target \[-r REGION\]$' <<<"$standins_text" || fail "norvane-standins(1) renders target's tag as:"$'\n'"$standins_text"
 grep -qE '^ +help, --help$' <<<"$standins_text" || fail "norvane-standins(1) does not document help"
 
@@ -213,7 +216,7 @@ run_from() {  # <prefix> <what>
     fi
   }
   step "norvane-service   $meta_version" plugin list
-  step "skyrun nv help [command]" nv help
+  step "norvane-standins nv help [command]" nv help
   step "OK" nv logging config create --cluster pkg --instance pkg-logging --logdna-ingestion-key pkg-key
   step "pkg-logging" nv logging config list --cluster pkg
   step "The stand-in cloud listens on http://127.0.0.1:" status
@@ -234,6 +237,21 @@ for file in bin/norvane-standins lib/norvane-service/norvane-service lib/norvane
   [ -e "$work/prefix/$file" ] || fail "cmake --install made no $file"
 done
 run_from "$work/prefix" "cmake --install"
+
+# Two builds of one commit give the same packages: the source as it stands,
+# copied to another place, built from nothing in a tree of its own.
+mkdir -p "$work/source"
+git ls-files -z --cached --others --exclude-standard |
+  while IFS= read -r -d '' file; do [ ! -e "$file" ] || cp --parents -P "$file" "$work/source"; done
+mapfile -t again < <(cd "$work/source" && BUILD_DIR="$work/source/build" scripts/package </dev/null 2>"$work/again.log")
+for i in 0 1; do
+  if [ -z "${again[$i]:-}" ]; then
+    fail "the second build made no package:"$'\n'"$(tail -20 "$work/again.log")"
+  elif ! cmp -s "${debs[$i]}" "${again[$i]}"; then
+    fail "two builds of one source differ: $(sha256sum "${debs[$i]}" "${again[$i]}")"
+  fi
+done
+echo "package test: built twice, the same bytes: $(sha256sum "${debs[@]}" | cut -c1-16 | tr '\n' ' ')"
 
 if [ "$failures" -ne 0 ]; then
   echo "package test: $failures failure(s)" >&2

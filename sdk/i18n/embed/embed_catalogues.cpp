@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -39,6 +41,16 @@ bool Gzip(const std::string& input, std::string& output) {
   output.resize(stream.total_out);
   deflateEnd(&stream);
   return status == Z_STREAM_END;
+}
+
+// A catalogue's time as embedded: no later than SOURCE_DATE_EPOCH when it is
+// set, so a checkout's file times do not reach the program.
+long long ModTime(const struct stat& info) {
+  long long time = info.st_mtime;
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+    time = std::min(time, std::atoll(epoch));
+  }
+  return time;
 }
 
 std::string BaseName(const std::string& path) {
@@ -88,7 +100,7 @@ int main(int argc, char** argv) {
     }
     const std::string name = dir + "/" + BaseName(path);
     const std::string n = std::to_string(i - 6);
-    assets.push_back({name, json.size(), static_cast<long long>(info.st_mtime)});
+    assets.push_back({name, json.size(), ModTime(info)});
     code << "\nconstexpr unsigned char kData" << n << "[] = {";
     WriteBytes(code, packed);
     code << "};\n"
