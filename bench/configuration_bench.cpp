@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sdk/configuration/repository.h"
-#include "sdk/configuration/test_support.h"
+#include "tests/support/files.h"
 
 namespace {
 

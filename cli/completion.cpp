@@ -5,7 +5,7 @@
 
 #include "cli/app.h"
 #include "cli/context.h"
-#include "cli/text.h"
+#include "sdk/format/text.h"
 
 namespace cli {
 namespace {
@@ -33,7 +33,7 @@ void PrintFlagCandidates(std::ostream& out, const std::string& lastArg, const st
     // Hidden switches stay out; hidden text flags are still offered.
     if (flag->Hidden && !flag->TakesValue()) continue;
     for (const std::string& name : flag->Names()) {
-      if (doubleDash && CharCount(name) == 1) continue;
+      if (doubleDash && sdk::CharCount(name) == 1) continue;
       if (name.rfind(current, 0) == 0 && name != current && !OnCommandLine(*flag, processArgs)) {
         out << DashedName(name) << '\n';
       }

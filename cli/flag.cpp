@@ -1,25 +1,26 @@
 #include "cli/flag.h"
 
-#include "cli/text.h"
+#include "sdk/format/text.h"
+#include "sdk/terminal/space.h"
 #include "sdk/format/split.h"
 
 namespace cli {
 
 std::vector<std::string> Flag::Names() const {
   std::vector<std::string> names;
-  for (std::string_view part : sdk::Split(Name, ',')) names.emplace_back(TrimSpace(part));
+  for (std::string_view part : sdk::Split(Name, ',')) names.emplace_back(sdk::terminal::TrimSpace(part));
   return names;
 }
 
 bool Flag::HasName(std::string_view name) const {
   for (std::string_view part : sdk::Split(Name, ',')) {
-    if (TrimSpace(part) == name) return true;
+    if (sdk::terminal::TrimSpace(part) == name) return true;
   }
   return false;
 }
 
 std::string DashedName(std::string_view name) {
-  return (CharCount(name) == 1 ? "-" : "--") + std::string(name);
+  return (sdk::CharCount(name) == 1 ? "-" : "--") + std::string(name);
 }
 
 std::string Flag::HelpNames(std::string_view placeholder) const {

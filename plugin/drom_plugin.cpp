@@ -7,8 +7,7 @@
 
 #include "cli/app.h"
 #include "cli/help.h"
-#include "cli/text.h"
-#include "plugin/commands/output_format.h"
+#include "plugin/commands/output.h"
 #include "plugin/commands/tree.h"
 #include "plugin/commands/usage.h"
 #include "plugin/commands/utils.h"
@@ -21,6 +20,7 @@
 #include "sdk/plugin/version.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/terminal/printable.h"
+#include "sdk/terminal/space.h"
 #include "sdk/terminal/streams.h"
 #include "sdk/trace/trace.h"
 
@@ -187,7 +187,7 @@ void DromPlugin::RunCommandLine(std::shared_ptr<sdk::plugin::PluginContext> cont
 // A mistyped command word fails as a usage error does, so a script with a
 // typo does not report success.
 void DromPlugin::CommandNotFound(cli::Context& context, const std::string& word) {
-  std::string line = sdk::terminal::Printable(cli::TrimSpace(context.Name() + " " + word));
+  std::string line = sdk::terminal::Printable(sdk::terminal::TrimSpace(context.Name() + " " + word));
   context.Err() << sdk::Sprintf("Command not found: '%s'\n\n", line) << std::flush;
   if (sdk::Error error = cli::ShowCommandHelp(context, context.Command().Name)) {
     context.Err() << sdk::Sprintf("No help topic for '%v'\n", sdk::terminal::Printable(word)) << std::flush;

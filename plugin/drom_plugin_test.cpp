@@ -11,7 +11,7 @@
 #include "cli/app.h"
 #include "plugin/settings/plugin_version.h"
 #include "sdk/errors/error.h"
-#include "sdk/plugin/fake_context.h"
+#include "tests/support/fake_context.h"
 #include "sdk/plugin/metadata.h"
 #include "sdk/terminal/colors.h"
 

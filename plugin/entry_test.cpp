@@ -8,7 +8,7 @@
 
 #include "cli/app.h"
 #include "sdk/errors/error.h"
-#include "sdk/plugin/fake_context.h"
+#include "tests/support/fake_context.h"
 
 namespace plugin {
 namespace {

@@ -3,17 +3,10 @@
 #include <cstdint>
 
 #include "record_model/decimal.h"
+#include "sdk/format/text.h"
 
 namespace record_model {
 namespace {
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -157,7 +150,7 @@ std::vector<std::string> SplitList(std::string_view value) {
   if (value.empty()) return items;
   for (;;) {
     std::size_t comma = value.find(',');
-    items.emplace_back(Trim(value.substr(0, comma)));
+    items.emplace_back(sdk::TrimBlanks(value.substr(0, comma)));
     if (comma == std::string_view::npos) break;
     value.remove_prefix(comma + 1);
   }

@@ -1,23 +1,33 @@
 // Wire records of the configuration service: request bodies and replies.
-// Keys are written in field order; optional fields are left out when empty.
+// Each names its members once (Members), in their order on the wire; the
+// encoder and the decoder both walk that list.
 #pragma once
 
 #include <deque>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <vector>
 
 #include "sdk/errors/error.h"
 #include "sdk/rest/json_fields.h"
 
 namespace wire {
 
+using sdk::rest::Omit;
+
 // Body of create.
 struct ConfigBody {
-  std::string Cluster;           // "cluster", omitted when empty
-  std::string Instance;          // "instance", omitted when empty
-  std::string IngestionKey;      // "ingestionKey", omitted when empty
-  bool PrivateEndpoint = false;  // "privateEndpoint", omitted when false
+  std::string Cluster;
+  std::string Instance;
+  std::string IngestionKey;
+  bool PrivateEndpoint = false;
+
+  template <class Self, class Visit>
+  static void Members(Self& body, Visit&& visit) {
+    visit("cluster", body.Cluster, Omit::kEmpty);
+    visit("instance", body.Instance, Omit::kEmpty);
+    visit("ingestionKey", body.IngestionKey, Omit::kEmpty);
+    visit("privateEndpoint", body.PrivateEndpoint, Omit::kEmpty);
+  }
 };
 
 // Body of replace and of the endpoint switch.
@@ -26,35 +36,69 @@ struct ModifyBody {
   std::string Instance;
   std::string IngestionKey;
   bool PrivateEndpoint = false;
-  std::string NewInstance;  // "newInstance", omitted when empty
+  std::string NewInstance;
+
+  template <class Self, class Visit>
+  static void Members(Self& body, Visit&& visit) {
+    ConfigBody::Members(body, visit);
+    visit("newInstance", body.NewInstance, Omit::kEmpty);
+  }
 };
 
-// Body of remove and of discover.
-struct DeleteConfig {
+// Body of remove and of discover: the configuration they name.
+struct ClusterInstance {
   std::string Cluster;
   std::string Instance;
+
+  template <class Self, class Visit>
+  static void Members(Self& body, Visit&& visit) {
+    visit("cluster", body.Cluster, Omit::kEmpty);
+    visit("instance", body.Instance, Omit::kEmpty);
+  }
 };
 
 // Reply of create.
 struct ConfigResponse {
-  std::string InstanceName;   // "instanceName"
-  std::string InstanceID;     // "instanceId"
-  std::string DaemonsetName;  // "daemonsetName"
-  std::string IngestionKey;   // "ingestionKey"
+  std::string InstanceName;
+  std::string InstanceID;
+  std::string DaemonsetName;
+  std::string IngestionKey;
   bool PrivateEndpoint = false;
+
+  template <class Self, class Visit>
+  static void Members(Self& reply, Visit&& visit) {
+    visit("instanceName", reply.InstanceName, Omit::kNever);
+    visit("instanceId", reply.InstanceID, Omit::kNever);
+    visit("daemonsetName", reply.DaemonsetName, Omit::kNever);
+    visit("ingestionKey", reply.IngestionKey, Omit::kNever);
+    visit("privateEndpoint", reply.PrivateEndpoint, Omit::kNever);
+  }
 };
 
 // One configuration as the service reports it.
 struct ObsConfig {
-  std::string Namespace;         // "namespace"
-  std::string InstanceName;      // "instanceName"
-  std::string InstanceID;        // "instanceId"
-  std::string Crn;               // "crn"
-  std::string AgentKey;          // "agentKey"
-  std::string DaemonsetName;     // "daemonsetName"
-  std::string AgentNamespace;    // "agentNamespace"
-  bool PrivateEndpoint = false;  // "privateEndpoint"
-  bool DiscoveredAgent = false;  // "discoveredAgent"
+  std::string Namespace;
+  std::string InstanceName;
+  std::string InstanceID;
+  std::string Crn;
+  std::string AgentKey;
+  std::string DaemonsetName;
+  std::string AgentNamespace;
+  bool PrivateEndpoint = false;
+  bool DiscoveredAgent = false;
+
+  template <class Self, class Visit>
+  static void Members(Self& config, Visit&& visit) {
+    visit("namespace", config.Namespace, Omit::kNever);
+    visit("instanceName", config.InstanceName, Omit::kNever);
+    visit("instanceId", config.InstanceID, Omit::kNever);
+    visit("crn", config.Crn, Omit::kNever);
+    visit("agentKey", config.AgentKey, Omit::kNever);
+    visit("daemonsetName", config.DaemonsetName, Omit::kNever);
+    visit("agentNamespace", config.AgentNamespace, Omit::kNever);
+    visit("privateEndpoint", config.PrivateEndpoint, Omit::kNever);
+    visit("discoveredAgent", config.DiscoveredAgent, Omit::kNever);
+  }
 };
 
 // A deque: a long list grows without copying, and is let go of from the front
@@ -63,22 +107,29 @@ using ObsConfigs = std::deque<ObsConfig>;
 
 // Reply of remove.
 struct MessageResponse {
-  std::string Message;  // "message"
-  std::string Level;    // "level"
+  std::string Message;
+  std::string Level;
+
+  template <class Self, class Visit>
+  static void Members(Self& reply, Visit&& visit) {
+    visit("message", reply.Message, Omit::kNever);
+    visit("level", reply.Level, Omit::kNever);
+  }
 };
 
-void to_json(nlohmann::ordered_json& out, const ConfigBody& body);
-void to_json(nlohmann::ordered_json& out, const ModifyBody& body);
-void to_json(nlohmann::ordered_json& out, const DeleteConfig& body);
-void to_json(nlohmann::ordered_json& out, const ConfigResponse& reply);
-void to_json(nlohmann::ordered_json& out, const ObsConfig& config);
-void to_json(nlohmann::ordered_json& out, const MessageResponse& reply);
-
-sdk::Error FromJSON(const nlohmann::json& value, ConfigBody& out);
-sdk::Error FromJSON(const nlohmann::json& value, ModifyBody& out);
-sdk::Error FromJSON(const nlohmann::json& value, DeleteConfig& out);
-sdk::Error FromJSON(const nlohmann::json& value, ConfigResponse& out);
-sdk::Error FromJSON(const nlohmann::json& value, ObsConfig& out);
-sdk::Error FromJSON(const nlohmann::json& value, MessageResponse& out);
+#define NV_WIRE_RECORD(Type)                                            \
+  inline void to_json(nlohmann::ordered_json& out, const Type& record) { \
+    sdk::rest::EncodeMembers(out, record);                              \
+  }                                                                     \
+  inline sdk::Error FromJSON(const nlohmann::json& value, Type& record) { \
+    return sdk::rest::DecodeMembers(value, record, #Type);              \
+  }
+NV_WIRE_RECORD(ConfigBody)
+NV_WIRE_RECORD(ModifyBody)
+NV_WIRE_RECORD(ClusterInstance)
+NV_WIRE_RECORD(ConfigResponse)
+NV_WIRE_RECORD(ObsConfig)
+NV_WIRE_RECORD(MessageResponse)
+#undef NV_WIRE_RECORD
 
 }  // namespace wire

@@ -20,35 +20,11 @@ std::string APIError::Detailed() const {
 
 sdk::Error APIError::DecodeJSONText(sdk::rest::ReplyBody& body) { return sdk::rest::DecodeJSONText(body, *this); }
 
-sdk::Error FromJSON(const nlohmann::json& value, APIError& out) {
-  sdk::Error err = FromJSON(value, out.Response);
-  sdk::Error data = sdk::rest::JSONObject(value, "APIError").Field("data", out.Data).Done();
-  return err ? err : data;
-}
-
-void to_json(nlohmann::ordered_json& out, const ErrorResponse& body) {
-  out = nlohmann::ordered_json{
-      {"incidentID", body.ReqID}, {"code", body.ID}, {"description", body.Err}, {"type", body.Type}};
-  if (!body.RecoveryCLI.empty()) out["recoveryCLI"] = body.RecoveryCLI;
-  if (!body.RecoveryUI.empty()) out["recoveryUI"] = body.RecoveryUI;
-  if (!body.TerseErr.empty()) out["terseDescription"] = body.TerseErr;
-}
-
-void to_json(nlohmann::ordered_json& out, const APIError& body) {
-  to_json(out, body.Response);
-  out["data"] = body.Data;
-}
-
+void to_json(nlohmann::ordered_json& out, const ErrorResponse& body) { sdk::rest::EncodeMembers(out, body); }
+void to_json(nlohmann::ordered_json& out, const APIError& body) { sdk::rest::EncodeMembers(out, body); }
 sdk::Error FromJSON(const nlohmann::json& value, ErrorResponse& out) {
-  return sdk::rest::JSONObject(value, "ErrorResponse")
-      .Field("incidentID", out.ReqID)
-      .Field("code", out.ID)
-      .Field("description", out.Err)
-      .Field("type", out.Type)
-      .Field("recoveryCLI", out.RecoveryCLI)
-      .Field("recoveryUI", out.RecoveryUI)
-      .Field("terseDescription", out.TerseErr)
-      .Done();
+  return sdk::rest::DecodeMembers(value, out, "ErrorResponse");
 }
+sdk::Error FromJSON(const nlohmann::json& value, APIError& out) { return sdk::rest::DecodeMembers(value, out, "APIError"); }
 
 }  // namespace wire

@@ -6,17 +6,29 @@
 
 #include "sdk/errors/error.h"
 #include "sdk/rest/json_decode.h"
+#include "sdk/rest/json_fields.h"
 
 namespace wire {
 
 struct ErrorResponse {
-  std::string ReqID;        // "incidentID"
-  std::string ID;           // "code"
-  std::string Err;          // "description"
-  std::string Type;         // "type"
-  std::string RecoveryCLI;  // "recoveryCLI", omitted when empty
-  std::string RecoveryUI;   // "recoveryUI", omitted when empty
-  std::string TerseErr;     // "terseDescription", omitted when empty
+  std::string ReqID;
+  std::string ID;
+  std::string Err;
+  std::string Type;
+  std::string RecoveryCLI;
+  std::string RecoveryUI;
+  std::string TerseErr;
+
+  template <class Self, class Visit>
+  static void Members(Self& body, Visit&& visit) {
+    visit("incidentID", body.ReqID, sdk::rest::Omit::kNever);
+    visit("code", body.ID, sdk::rest::Omit::kNever);
+    visit("description", body.Err, sdk::rest::Omit::kNever);
+    visit("type", body.Type, sdk::rest::Omit::kNever);
+    visit("recoveryCLI", body.RecoveryCLI, sdk::rest::Omit::kEmpty);
+    visit("recoveryUI", body.RecoveryUI, sdk::rest::Omit::kEmpty);
+    visit("terseDescription", body.TerseErr, sdk::rest::Omit::kEmpty);
+  }
 };
 
 // The error body with its "data" member. Every service request decodes a
@@ -24,7 +36,13 @@ struct ErrorResponse {
 class APIError final : public sdk::ErrorValue, public sdk::rest::JSONTarget {
  public:
   ErrorResponse Response;
-  std::string Data;  // "data"
+  std::string Data;
+
+  template <class Self, class Visit>
+  static void Members(Self& error, Visit&& visit) {
+    ErrorResponse::Members(error.Response, visit);
+    visit("data", error.Data, sdk::rest::Omit::kNever);
+  }
 
   // "%s (%s)\n\n[%s\n]Incident ID: %s": description, code, recovery text
   // when there is one, incident identifier.

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 3: Decode<wire::MessageResponse>(scripted); break;
     case 4: Decode<wire::ConfigBody>(scripted); break;
     case 5: Decode<wire::ModifyBody>(scripted); break;
-    case 6: Decode<wire::DeleteConfig>(scripted); break;
+    case 6: Decode<wire::ClusterInstance>(scripted); break;
     case 7: Decode<wire::ErrorResponse>(scripted); break;
   }
   return 0;

@@ -20,7 +20,7 @@ TEST(WireRecords, EncodingLeavesOutEmptyFields) {
       {Encode(ModifyBody{"c", "i", "", false, "n"}), R"({"cluster":"c","instance":"i","newInstance":"n"})"},
       {Encode(ModifyBody{"c", "i", "k", true, "n"}),
        R"({"cluster":"c","instance":"i","ingestionKey":"k","privateEndpoint":true,"newInstance":"n"})"},
-      {Encode(DeleteConfig{"", "i"}), R"({"instance":"i"})"},
+      {Encode(ClusterInstance{"", "i"}), R"({"instance":"i"})"},
       {Encode(MessageResponse{"", ""}), R"({"message":"","level":""})"},
   };
   for (const auto& [got, want] : cases) EXPECT_EQ(got, want);

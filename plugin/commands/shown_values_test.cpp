@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "plugin/commands/action_support.h"
+#include "plugin/commands/command_input.h"
 #include "plugin/commands/shared/config_view.h"
 #include "plugin/flags/flags.h"
 #include "sdk/terminal/colors.h"

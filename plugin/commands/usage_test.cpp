@@ -7,7 +7,7 @@
 #include "plugin/commands/tree.h"
 #include "plugin/flags/flags.h"
 #include "sdk/errors/error.h"
-#include "sdk/plugin/fake_context.h"
+#include "tests/support/fake_context.h"
 #include "sdk/terminal/colors.h"
 
 namespace plugin::commands {

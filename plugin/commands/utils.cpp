@@ -1,9 +1,10 @@
 #include "plugin/commands/utils.h"
 
+#include "sdk/terminal/space.h"
+
 #include <memory>
 
 #include "cli/help.h"
-#include "cli/text.h"
 #include "plugin/i18n/plugin_texts.h"
 
 namespace plugin::commands {
@@ -14,7 +15,7 @@ sdk::Result<std::string> GetRequiredFlagString(cli::Context& context, const std:
                                                const std::string& description,
                                                const FlagDefault& defaultValue) {
   std::string value = context.String(name);
-  if (!value.empty()) return std::string(cli::TrimSpace(value));
+  if (!value.empty()) return std::string(sdk::terminal::TrimSpace(value));
   if (const std::string* text = std::get_if<std::string>(&defaultValue)) return *text;
   return IncorrectUsageError(context, T("The '--{{.FlagName}} < {{.Description}} >' flag is required.",
                                         {{"FlagName", name}, {"Description", description}}));

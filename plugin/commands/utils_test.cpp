@@ -10,7 +10,7 @@
 #include "plugin/commands/tree.h"
 #include "plugin/commands/usage.h"
 #include "plugin/flags/flags.h"
-#include "sdk/plugin/fake_context.h"
+#include "tests/support/fake_context.h"
 
 namespace plugin::commands {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/i18n/plugin_catalogues.h"
-#include "sdk/i18n/testing/catalogue_checks.h"
+#include "tests/support/catalogue_checks.h"
 
 namespace plugin::i18n {
 namespace {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "plugin/i18n/plugin_catalogues.h"
+#include "sdk/format/text.h"
 #include "sdk/i18n/locales.h"
 
 namespace plugin::i18n {
@@ -12,26 +13,18 @@ namespace {
 
 using sdk::i18n::kSupportedLocales;
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string NormailizeLocale(std::string_view text) {
   std::string out(text);
   if (std::size_t dash = out.find('-'); dash != std::string::npos) out[dash] = '_';
-  return Lower(out);
+  return sdk::AsciiLower(out);
 }
 
 std::string SupportedLocale(std::string_view text) {
   const std::string normalized = NormailizeLocale(text);
   for (std::string_view locale : kSupportedLocales) {
-    if (Lower(locale) == normalized) return std::string(locale);
+    if (sdk::AsciiLower(locale) == normalized) return std::string(locale);
   }
   if (normalized == "ja_ja") return "ja_JP";
   if (normalized == "zh_cn" || normalized == "zh_sg") return "zh_Hans";
@@ -41,7 +34,7 @@ std::string SupportedLocale(std::string_view text) {
 
 std::string DefaultLocaleForLang(std::string_view language) {
   if (language.empty()) return "";
-  const std::string lower = Lower(language);
+  const std::string lower = sdk::AsciiLower(language);
   for (std::string_view locale : kSupportedLocales) {
     if (locale.substr(0, 2) == lower) return std::string(locale);
   }

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "plugin/i18n/plugin_catalogues.h"
-#include "sdk/plugin/fake_context.h"
+#include "tests/support/fake_context.h"
 
 namespace plugin::i18n {
 namespace {

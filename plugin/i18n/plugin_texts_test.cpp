@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "sdk/plugin/fake_context.h"
+#include "tests/support/fake_context.h"
 
 namespace plugin::i18n {
 namespace {

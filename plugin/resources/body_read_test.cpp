@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "plugin/resources/endpoint.h"
-#include "plugin/resources/test_support.h"
-#include "sdk/rest/test_server.h"
+#include "plugin/resources/service_client.h"
+#include "tests/support/service_client.h"
+#include "tests/support/test_server.h"
 
 namespace plugin::resources {
 namespace {
@@ -41,7 +41,7 @@ TEST_F(BodyReadTest, BodyCutOffAfterA2xxHead) {
     NorvaneEndpoint e = Endpoint(server.URL());
     Named record;
     sdk::rest::Into target(record);
-    auto reply = e.MakeRequest(c.method, "/norvane/logging/getConfigs", std::nullopt, &target);
+    auto reply = e.Call(c.method, "/norvane/logging/getConfigs", std::nullopt, &target);
     EXPECT_EQ(server.Connections() - before, c.attempts);
     EXPECT_EQ(record.name, "");
     if (c.fails) {
@@ -69,7 +69,7 @@ TEST_F(BodyReadTest, WholeBodyThatDoesNotDecode) {
     NorvaneEndpoint e = Endpoint(server.URL());
     Named record;
     sdk::rest::Into target(record);
-    auto reply = e.MakeRequest(method, "/norvane/logging/getConfigs", std::nullopt, &target);
+    auto reply = e.Call(method, "/norvane/logging/getConfigs", std::nullopt, &target);
     EXPECT_EQ(server.Connections() - before, 1) << method;
     EXPECT_EQ(reply.error.Message(),
               method == "GET"

@@ -1,11 +1,12 @@
-// The seven configuration operations: one service call each.
+// The seven configuration operations: one service call each, through one
+// helper that traces them, checks the texts their body carries and calls.
 #include <initializer_list>
 #include <string_view>
 #include <utility>
 
 #include "plugin/flags/service.h"
 #include "plugin/i18n/plugin_texts.h"
-#include "plugin/resources/endpoint.h"
+#include "plugin/resources/service_client.h"
 #include "sdk/format/utf8.h"
 #include "sdk/rest/json_decode.h"
 #include "sdk/rest/url.h"
@@ -18,134 +19,112 @@ namespace {
 
 using sdk::rest::QueryEscape;
 
-template <class T>
-RequestBody AsBody(const T& record) {
-  return nlohmann::ordered_json(record);
+std::string Path(const std::string& serviceType, std::string_view action) {
+  return "/norvane/" + serviceType + "/" + std::string(action);
 }
 
-// A JSON body carries text only. A value that is not UTF-8 is named by the
-// flag it came from, before the encoder would fail on it.
-sdk::Error CheckBodyText(std::initializer_list<std::pair<std::string_view, const std::string*>> fields) {
-  for (const auto& [flag, value] : fields) {
+}  // namespace
+
+template <class Reply>
+sdk::Result<Reply> NorvaneEndpoint::Operation(
+    const char* name, const std::string& arguments,
+    std::initializer_list<std::pair<std::string_view, const std::string*>> texts, const char* method,
+    const std::string& path, RequestBody body) {
+  auto& trace = sdk::trace::Logger();
+  trace.Println(std::string("Entering ") + name + "()");
+  trace.Print(arguments);
+  // A JSON body carries text only. A value that is not UTF-8 is named by the
+  // flag it came from, before the encoder would fail on it.
+  for (const auto& [flag, value] : texts) {
     if (!sdk::IsUTF8(*value)) {
       return sdk::Error::New(plugin::i18n::T("The value of flag '--{{.FlagName}}' is not valid UTF-8 text.",
                                              {{"FlagName", std::string(flag)}}));
     }
   }
-  return {};
-}
-
-}  // namespace
-
-sdk::Error NorvaneEndpoint::CreateConfig(const std::string& serviceType, const std::string& cluster,
-                                         const std::string& ingestionKey, const std::string& instance,
-                                         bool privateEndpoint) {
-  auto& trace = sdk::trace::Logger();
-  trace.Println("Entering CreateConfig()");
-  trace.Printf("serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s\n", serviceType, cluster,
-               sdk::trace::TracedKey(ingestionKey), instance);
-  if (sdk::Error err = CheckBodyText({{"cluster", &cluster},
-                                      {"instance", &instance},
-                                      {flags::KeyFlagName(serviceType), &ingestionKey}})) {
-    return err;
-  }
-  wire::ConfigBody body{cluster, instance, ingestionKey, privateEndpoint};
-  wire::ConfigResponse reply;
+  Reply reply{};
   sdk::rest::Into target(reply);
-  return MakeRequest("POST", sdk::Sprintf("/norvane/%s/createConfig", serviceType), AsBody(body), &target)
-      .error;
-}
-
-sdk::Result<wire::ObsConfigs> NorvaneEndpoint::ListConfig(const std::string& serviceType,
-                                                           const std::string& cluster) {
-  auto& trace = sdk::trace::Logger();
-  trace.Println("Entering ListConfig()");
-  trace.Printf("serviceType=%s, cluster=%s", serviceType, cluster);
-  wire::ObsConfigs configs;
-  sdk::rest::Into target(configs);
-  std::string path = sdk::Sprintf("/norvane/%s/getConfigs?cluster=%s", serviceType, QueryEscape(cluster));
-  if (sdk::Error err = MakeRequest("GET", path, std::nullopt, &target).error) return err;
-  return configs;
-}
-
-sdk::Result<wire::ObsConfig> NorvaneEndpoint::ShowConfig(const std::string& serviceType,
-                                                          const std::string& cluster,
-                                                          const std::string& instance) {
-  auto& trace = sdk::trace::Logger();
-  trace.Println("Entering ShowConfig()");
-  trace.Printf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance);
-  wire::ObsConfig config;
-  sdk::rest::Into target(config);
-  std::string path = sdk::Sprintf("/norvane/%s/getConfig?cluster=%s&instance=%s", serviceType,
-                                  QueryEscape(cluster), QueryEscape(instance));
-  if (sdk::Error err = MakeRequest("GET", path, std::nullopt, &target).error) return err;
-  return config;
-}
-
-sdk::Result<wire::MessageResponse> NorvaneEndpoint::DeleteConfig(const std::string& serviceType,
-                                                                  const std::string& cluster,
-                                                                  const std::string& instance) {
-  auto& trace = sdk::trace::Logger();
-  trace.Println("Entering DeleteConfig()");
-  trace.Printf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance);
-  if (sdk::Error err = CheckBodyText({{"cluster", &cluster}, {"instance", &instance}})) return err;
-  wire::DeleteConfig body{cluster, instance};
-  wire::MessageResponse reply;
-  sdk::rest::Into target(reply);
-  sdk::Error err =
-      MakeRequest("POST", sdk::Sprintf("/norvane/%s/removeConfig", serviceType), AsBody(body), &target).error;
-  if (err) {
-    trace.Println(reply.Message);
-    trace.Println(reply.Level);
+  if (sdk::Error err = Call(method, path, body, &target).error) {
+    if constexpr (std::is_same_v<Reply, wire::MessageResponse>) {
+      trace.Println(reply.Message);
+      trace.Println(reply.Level);
+    }
     return err;
   }
   return reply;
 }
 
+sdk::Error NorvaneEndpoint::CreateConfig(const std::string& serviceType, const std::string& cluster,
+                                         const std::string& ingestionKey, const std::string& instance,
+                                         bool privateEndpoint) {
+  return Operation<wire::ConfigResponse>(
+             "CreateConfig",
+             sdk::Sprintf("serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s\n", serviceType, cluster,
+                          sdk::trace::TracedKey(ingestionKey), instance),
+             {{"cluster", &cluster}, {"instance", &instance}, {flags::KeyFlagName(serviceType), &ingestionKey}},
+             "POST", Path(serviceType, "createConfig"),
+             nlohmann::ordered_json(wire::ConfigBody{cluster, instance, ingestionKey, privateEndpoint}))
+      .error();
+}
+
+sdk::Result<wire::ObsConfigs> NorvaneEndpoint::ListConfig(const std::string& serviceType,
+                                                           const std::string& cluster) {
+  return Operation<wire::ObsConfigs>("ListConfig", sdk::Sprintf("serviceType=%s, cluster=%s", serviceType, cluster),
+                                     {}, "GET", Path(serviceType, "getConfigs?cluster=" + QueryEscape(cluster)),
+                                     std::nullopt);
+}
+
+sdk::Result<wire::ObsConfig> NorvaneEndpoint::ShowConfig(const std::string& serviceType,
+                                                          const std::string& cluster,
+                                                          const std::string& instance) {
+  return Operation<wire::ObsConfig>(
+      "ShowConfig", sdk::Sprintf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance), {},
+      "GET", Path(serviceType, "getConfig?cluster=" + QueryEscape(cluster) + "&instance=" + QueryEscape(instance)),
+      std::nullopt);
+}
+
+sdk::Result<wire::MessageResponse> NorvaneEndpoint::DeleteConfig(const std::string& serviceType,
+                                                                  const std::string& cluster,
+                                                                  const std::string& instance) {
+  return Operation<wire::MessageResponse>(
+      "DeleteConfig", sdk::Sprintf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance),
+      {{"cluster", &cluster}, {"instance", &instance}}, "POST", Path(serviceType, "removeConfig"),
+      nlohmann::ordered_json(wire::ClusterInstance{cluster, instance}));
+}
+
 sdk::Error NorvaneEndpoint::ReplaceConfig(const std::string& serviceType, const std::string& cluster,
                                           const std::string& instance, const std::string& newInstance,
                                           const std::string& ingestionKey) {
-  auto& trace = sdk::trace::Logger();
-  trace.Println("Entering ReplaceConfig()");
-  trace.Printf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance);
-  if (sdk::Error err = CheckBodyText({{"cluster", &cluster},
-                                      {"instance", &instance},
-                                      {"new-instance", &newInstance},
-                                      {flags::KeyFlagName(serviceType), &ingestionKey}})) {
-    return err;
-  }
-  wire::ModifyBody body{cluster, instance, ingestionKey, false, newInstance};
-  wire::ObsConfig reply;
-  sdk::rest::Into target(reply);
-  return MakeRequest("POST", sdk::Sprintf("/norvane/%s/modifyConfig", serviceType), AsBody(body), &target)
-      .error;
+  return Operation<wire::ObsConfig>(
+             "ReplaceConfig",
+             sdk::Sprintf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance),
+             {{"cluster", &cluster},
+              {"instance", &instance},
+              {"new-instance", &newInstance},
+              {flags::KeyFlagName(serviceType), &ingestionKey}},
+             "POST", Path(serviceType, "modifyConfig"),
+             nlohmann::ordered_json(wire::ModifyBody{cluster, instance, ingestionKey, false, newInstance}))
+      .error();
 }
 
 sdk::Error NorvaneEndpoint::EnableConfig(const std::string& serviceType, const std::string& cluster,
                                          const std::string& instance, bool privateEndpoint) {
-  auto& trace = sdk::trace::Logger();
-  trace.Println("Entering EnableConfig()");
-  trace.Printf("serviceType=%s, cluster=%s, instance=%s, privateEndpoint=%s\n", serviceType, cluster,
-               instance, privateEndpoint ? "true" : "false");
-  if (sdk::Error err = CheckBodyText({{"cluster", &cluster}, {"instance", &instance}})) return err;
-  wire::ModifyBody body{cluster, instance, "", privateEndpoint, ""};
-  wire::ObsConfig reply;
-  sdk::rest::Into target(reply);
-  return MakeRequest("POST", sdk::Sprintf("/norvane/%s/modifyConfig", serviceType), AsBody(body), &target)
-      .error;
+  return Operation<wire::ObsConfig>("EnableConfig",
+                                    sdk::Sprintf("serviceType=%s, cluster=%s, instance=%s, privateEndpoint=%s\n",
+                                                 serviceType, cluster, instance, privateEndpoint ? "true" : "false"),
+                                    {{"cluster", &cluster}, {"instance", &instance}}, "POST",
+                                    Path(serviceType, "modifyConfig"),
+                                    nlohmann::ordered_json(wire::ModifyBody{cluster, instance, "", privateEndpoint, ""}))
+      .error();
 }
 
 sdk::Error NorvaneEndpoint::DiscoverAgent(const std::string& serviceType, const std::string& cluster,
                                           const std::string& instance) {
-  auto& trace = sdk::trace::Logger();
-  trace.Println("Entering DiscoverAgent()");
-  trace.Printf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance);
-  if (sdk::Error err = CheckBodyText({{"cluster", &cluster}, {"instance", &instance}})) return err;
-  wire::DeleteConfig body{cluster, instance};
-  wire::ObsConfig reply;
-  sdk::rest::Into target(reply);
-  return MakeRequest("POST", sdk::Sprintf("/norvane/%s/discoverAgent", serviceType), AsBody(body), &target)
-      .error;
+  return Operation<wire::ObsConfig>(
+             "DiscoverAgent",
+             sdk::Sprintf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance),
+             {{"cluster", &cluster}, {"instance", &instance}}, "POST", Path(serviceType, "discoverAgent"),
+             nlohmann::ordered_json(wire::ClusterInstance{cluster, instance}))
+      .error();
 }
 
 }  // namespace plugin::resources

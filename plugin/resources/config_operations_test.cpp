@@ -4,9 +4,9 @@
 #include <functional>
 #include <initializer_list>
 
-#include "plugin/resources/endpoint.h"
-#include "plugin/resources/test_support.h"
-#include "sdk/rest/test_server.h"
+#include "plugin/resources/service_client.h"
+#include "tests/support/service_client.h"
+#include "tests/support/test_server.h"
 
 namespace plugin::resources {
 namespace {

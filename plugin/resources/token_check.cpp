@@ -4,8 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "plugin/resources/endpoint.h"
-#include "plugin/resources/unexpected_response.h"
+#include "plugin/resources/service_client.h"
 #include "sdk/authentication/errors.h"
 #include "sdk/format/base64.h"
 #include "sdk/rest/http.h"

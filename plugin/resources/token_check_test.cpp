@@ -3,11 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "plugin/resources/endpoint.h"
-#include "plugin/resources/test_support.h"
+#include "plugin/resources/service_client.h"
+#include "tests/support/service_client.h"
 #include "sdk/format/base64.h"
 #include "sdk/rest/curl_client.h"
-#include "sdk/rest/test_server.h"
+#include "tests/support/test_server.h"
 
 namespace plugin::resources {
 namespace {

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <sstream>
 
-#include "plugin/resources/test_support.h"
+#include "tests/support/service_client.h"
 #include "sdk/configuration/timestamp.h"
 #include "sdk/rest/curl_client.h"
-#include "sdk/rest/test_server.h"
+#include "tests/support/test_server.h"
 #include "sdk/terminal/ui.h"
 
 namespace plugin::resources {

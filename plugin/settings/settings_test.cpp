@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "sdk/plugin/scoped_env.h"
+#include "tests/support/scoped_env.h"
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "sdk/plugin/fake_context.h"
+#include "tests/support/fake_context.h"
 
 namespace plugin::settings {
 namespace {

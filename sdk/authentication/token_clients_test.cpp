@@ -9,7 +9,7 @@
 #include "sdk/authentication/uaa_client.h"
 #include "sdk/format/base64.h"
 #include "sdk/rest/curl_client.h"
-#include "sdk/rest/test_server.h"
+#include "tests/support/test_server.h"
 
 namespace sdk::authentication {
 namespace {

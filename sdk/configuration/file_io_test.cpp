@@ -25,7 +25,7 @@
 
 #include "sdk/configuration/json_text.h"
 #include "sdk/configuration/repository.h"
-#include "sdk/configuration/test_support.h"
+#include "tests/support/files.h"
 
 namespace sdk::configuration {
 namespace {

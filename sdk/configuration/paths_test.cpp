@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "sdk/configuration/test_support.h"
+#include "tests/support/files.h"
 
 namespace sdk::configuration {
 namespace {

@@ -8,6 +8,7 @@
 #include "sdk/configuration/file_lock.h"
 #include "sdk/configuration/json_text.h"
 #include "sdk/configuration/paths.h"
+#include "sdk/format/text.h"
 
 namespace sdk::configuration {
 namespace {
@@ -16,10 +17,6 @@ std::string ParentDir(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return "";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool IsBlank(std::string_view bytes) {
-  return bytes.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -55,7 +52,7 @@ Error DiskPersistor::Load(DataInterface& data) {
   }
   known_ = read.bytes;
   // An empty file holds nothing worth keeping.
-  if (data.Unmarshal(read.bytes) && !IsBlank(read.bytes)) {
+  if (data.Unmarshal(read.bytes) && !sdk::IsBlank(read.bytes, " \t\r\n")) {
     keepOld_ = true;
     if (warn_) {
       if (std::optional<JSONProblem> problem = DiagnoseJSONObject(read.bytes)) {
@@ -92,7 +89,7 @@ DiskPersistor::Taken DiskPersistor::TakeIn(DataInterface& data) {
     if (read.bytes == known_ && !keepOld_) return Taken::kSame;
     // Content that does not parse (an empty file too) may be a program's
     // write in progress, truncated and not yet written again.
-    const bool blank = IsBlank(read.bytes);
+    const bool blank = sdk::IsBlank(read.bytes, " \t\r\n");
     if (!blank && !data.Unmarshal(read.bytes)) {
       keepOld_ = false;
       known_ = std::move(read.bytes);

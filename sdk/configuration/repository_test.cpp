@@ -11,7 +11,7 @@
 
 #include "sdk/configuration/config_data.h"
 #include "sdk/configuration/json_text.h"
-#include "sdk/configuration/test_support.h"
+#include "tests/support/files.h"
 
 namespace sdk::configuration {
 namespace {

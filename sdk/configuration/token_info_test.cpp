@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sdk/configuration/test_support.h"
+#include "tests/support/files.h"
 
 namespace sdk::configuration {
 namespace {

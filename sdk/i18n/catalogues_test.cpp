@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sdk/i18n/runtime_catalogues.h"
-#include "sdk/i18n/testing/catalogue_checks.h"
+#include "tests/support/catalogue_checks.h"
 
 namespace sdk::i18n {
 namespace {

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "sdk/format/text.h"
+
 namespace sdk::i18n {
 namespace {
 
@@ -29,19 +31,9 @@ constexpr auto kKnownLanguages = std::to_array<std::string_view>({
 });
 static_assert(std::is_sorted(kKnownLanguages.begin(), kKnownLanguages.end()));
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 std::string NormalizeTag(std::string_view part) {
-  std::string tag;
-  tag.reserve(part.size());
-  for (char c : part) tag.push_back(c == '_' ? '-' : Lower(c));
+  std::string tag = sdk::AsciiLower(part);
+  std::replace(tag.begin(), tag.end(), '_', '-');
   return tag;
 }
 
@@ -57,7 +49,7 @@ std::vector<std::string> ParseLanguageTags(std::string_view text) {
   while (start <= text.size()) {
     std::size_t end = text.find_first_of(",.;", start);
     if (end == std::string_view::npos) end = text.size();
-    std::string tag = NormalizeTag(Trim(text.substr(start, end - start)));
+    std::string tag = NormalizeTag(sdk::TrimBlanks(text.substr(start, end - start)));
     std::string_view language = std::string_view(tag).substr(0, tag.find('-'));
     if (!tag.empty() && IsKnownLanguage(language) && std::find(tags.begin(), tags.end(), tag) == tags.end()) {
       tags.push_back(std::move(tag));

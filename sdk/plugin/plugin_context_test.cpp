@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "sdk/configuration/test_support.h"
+#include "tests/support/files.h"
 #include "sdk/plugin/cf_context.h"
 #include "sdk/plugin/context_factory.h"
 

@@ -9,7 +9,7 @@
 
 #include "sdk/configuration/file_io.h"
 #include "sdk/configuration/persistor.h"
-#include "sdk/configuration/test_support.h"
+#include "tests/support/files.h"
 #include "sdk/plugin/config_notices.h"
 #include "sdk/plugin/plugin_config_rules.h"
 

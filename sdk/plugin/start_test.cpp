@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "sdk/plugin/fake_context.h"
+#include "tests/support/fake_context.h"
 #include "sdk/plugin/plugin.h"
 
 namespace sdk::plugin {

@@ -209,9 +209,9 @@ std::string ErrorResponse::Detailed() const {
   return Sprintf("&rest.ErrorResponse{StatusCode:%d, Message:%q}", StatusCode, Body);
 }
 
-Reply Client::Do(const Request& request, JSONTarget* result, JSONTarget* errorTarget) const {
+Result<HTTPRequest> Client::Prepare(const Request& request) const {
   auto built = request.Build();
-  if (!built.ok()) return Reply{std::nullopt, built.error()};
+  if (!built.ok()) return built.error();
   HTTPRequest& http = built.value();
   for (const auto& [name, values] : DefaultHeader) {
     if (http.Header.Has(name)) continue;
@@ -219,12 +219,22 @@ Reply Client::Do(const Request& request, JSONTarget* result, JSONTarget* errorTa
   }
   if (!http.Header.Has("Accept")) http.Header.Set("Accept", "application/json");
   if (!http.Header.Has("Content-Type")) http.Header.Set("Content-Type", "application/json");
+  return built;
+}
 
+Reply Client::Do(const Request& request, JSONTarget* result, JSONTarget* errorTarget) const {
+  auto http = Prepare(request);
+  if (!http.ok()) return Reply{std::nullopt, http.error()};
+  Reply reply = Send(http.value(), result, errorTarget);
+  if (http->BodyStream) CloseIfCloser(*http->BodyStream);
+  return reply;
+}
+
+Reply Client::Send(const HTTPRequest& http, JSONTarget* result, JSONTarget* errorTarget) const {
   std::shared_ptr<RoundTripper> sender = HTTPClient;
   if (!sender) sender = DefaultHTTPClient();
   BodyHandler handler(result != nullptr, MaxBodyBytes);
   Reply reply = sender->Send(http, handler);
-  if (http.BodyStream) CloseIfCloser(*http.BodyStream);
   if (reply.error || !reply.response) return reply;
 
   int status = reply.response->StatusCode;

@@ -87,6 +87,12 @@ class Client {
   // The reply's response (when one arrived) and the error. Both targets may
   // be null.
   Reply Do(const Request& request, JSONTarget* result, JSONTarget* errorTarget) const;
+
+  // Do in two steps, for a caller that sends one request more than once:
+  // the request built, with the default headers, Accept and Content-Type;
+  // then one exchange of it.
+  Result<HTTPRequest> Prepare(const Request& request) const;
+  Reply Send(const HTTPRequest& request, JSONTarget* result, JSONTarget* errorTarget) const;
 };
 
 // A Client over the default HTTP client with no default headers.

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sdk/rest/curl_client.h"
-#include "sdk/rest/test_server.h"
+#include "tests/support/test_server.h"
 
 namespace sdk::rest {
 namespace {

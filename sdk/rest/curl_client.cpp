@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 
+#include "sdk/format/text.h"
 #include "sdk/rest/url.h"
 #include "sdk/rest/user_info.h"
 
@@ -81,13 +82,6 @@ const CurlLibrary& Curl() {
   return lib;
 }
 
-std::string Trim(std::string_view text) {
-  std::size_t begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string_view::npos) return "";
-  std::size_t end = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(begin, end - begin + 1));
-}
-
 // libcurl takes longs, none above INT_MAX.
 long ToLong(long long value) { return static_cast<long>(std::clamp<long long>(value, 0, INT_MAX)); }
 
@@ -96,16 +90,6 @@ long ToLong(long long value) { return static_cast<long>(std::clamp<long long>(va
 constexpr std::chrono::milliseconds kLongestLimit{INT_MAX};
 
 long SecondsAtLeastOne(std::chrono::milliseconds limit) { return std::max(1L, ToLong(limit.count() / 1000)); }
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// libcurl leaves out a header line whose value is only blanks; such a value
-// goes as an empty one, which is what a server reads from it anyway.
-bool IsBlank(const std::string& value) { return value.find_first_not_of(" \t\v\f") == std::string::npos; }
 
 // The trust store: the system's, or the file and directory the platform's
 // TLS tools are pointed at by SSL_CERT_FILE and SSL_CERT_DIR.
@@ -126,7 +110,7 @@ void SetTrust(CURL* easy) {
 bool CarriesCredentials(const Header& header) {
   for (const auto& [name, values] : header) {
     if (values.empty() || values.front().empty()) continue;
-    std::string lower = Lower(name);
+    std::string lower = AsciiLower(name);
     if (lower == "authorization" || lower == "proxy-authorization" || lower == "cookie" ||
         lower.rfind("x-auth", 0) == 0) {
       return true;
@@ -137,8 +121,8 @@ bool CarriesCredentials(const Header& header) {
 
 // "scheme://host:port" in lower case, the scheme's port filled in.
 std::string Origin(const URL& url) {
-  std::string scheme = Lower(url.Scheme);
-  std::string host = Lower(url.Host);
+  std::string scheme = AsciiLower(url.Scheme);
+  std::string host = AsciiLower(url.Host);
   std::string port;
   std::size_t colon = host.rfind(':');
   if (colon != std::string::npos && host.find(']', colon) == std::string::npos) {
@@ -209,11 +193,11 @@ struct Transfer {
 
 void ParseStatusLine(std::string_view line, Response& head) {
   head = Response();
-  std::string text = Trim(line);
+  std::string text(TrimBlanks(line, " \t\r\n"));
   std::size_t sp = text.find(' ');
   head.Proto = text.substr(0, sp);
   if (sp == std::string::npos) return;
-  head.Status = Trim(text.substr(sp + 1));
+  head.Status = std::string(TrimBlanks(std::string_view(text).substr(sp + 1), " \t\r\n"));
   std::string_view code = std::string_view(head.Status).substr(0, head.Status.find(' '));
   unsigned status = 0;
   auto [end, failure] = std::from_chars(code.data(), code.data() + code.size(), status);
@@ -256,7 +240,8 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   }
   std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) return n;
-  t->head.Header.Add(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+  t->head.Header.Add(std::string(TrimBlanks(line.substr(0, colon), " \t\r\n")),
+                     std::string(TrimBlanks(line.substr(colon + 1), " \t\r\n")));
   return n;
 }
 
@@ -384,7 +369,9 @@ HeaderLines HeaderLinesOf(const Header& header) {
   for (const auto& [name, values] : header) {
     for (const std::string& value : values) {
       std::string line = name;
-      if (IsBlank(value)) {
+      // libcurl leaves out a header line whose value is only blanks; such a
+      // value goes as an empty one, which is what a server reads from it anyway.
+      if (sdk::IsBlank(value, " \t\v\f")) {
         line += ';';
       } else {
         line += ": ";

@@ -6,9 +6,9 @@
 #include <climits>
 #include <limits>
 
-#include "sdk/plugin/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "sdk/rest/client.h"
-#include "sdk/rest/test_server.h"
+#include "tests/support/test_server.h"
 #include "sdk/rest/unix_time.h"
 
 namespace sdk::rest {

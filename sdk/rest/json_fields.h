@@ -72,4 +72,34 @@ class JSONObject {
   Error error_;
 };
 
+// A record whose members are named once, in a static member function:
+//   template <class Self, class Visit> static void Members(Self& record, Visit&& visit) {
+//     visit("cluster", record.Cluster, Omit::kEmpty); ...
+//   }
+// which both the encoder and the decoder below walk.
+enum class Omit { kNever, kEmpty };
+
+// The record as a JSON object, members in the listed order; one marked
+// kEmpty is left out when empty (a text) or false.
+template <class R, class Json>
+void EncodeMembers(Json& out, const R& record) {
+  out = Json::object();
+  R::Members(record, [&out](const char* key, const auto& field, Omit omit) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(field)>, bool>) {
+      if (omit == Omit::kEmpty && !field) return;
+    } else {
+      if (omit == Omit::kEmpty && field.empty()) return;
+    }
+    out[key] = field;
+  });
+}
+
+// Fills the record's listed members from the value, as JSONObject does.
+template <class R>
+Error DecodeMembers(const nlohmann::json& value, R& record, std::string_view typeName) {
+  JSONObject object(value, typeName);
+  R::Members(record, [&object](const char* key, auto& field, Omit) { object.Field(key, field); });
+  return object.Done();
+}
+
 }  // namespace sdk::rest

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "sdk/rest/header.h"
-#include "sdk/rest/test_server.h"
+#include "tests/support/test_server.h"
 #include "sdk/rest/url.h"
 
 namespace sdk::rest {

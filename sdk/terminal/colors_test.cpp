@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "sdk/terminal/test_support.h"
+#include "tests/support/terminal.h"
 
 namespace sdk::terminal {
 namespace {

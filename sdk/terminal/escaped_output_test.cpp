@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "sdk/terminal/test_support.h"
+#include "tests/support/terminal.h"
 #include "sdk/terminal/ui.h"
 
 namespace sdk::terminal {

@@ -13,19 +13,13 @@
 #include "sdk/terminal/colors.h"
 #include "sdk/terminal/line_reader.h"
 #include "sdk/terminal/printable.h"
+#include "sdk/format/text.h"
 
 namespace sdk::terminal {
 namespace {
 
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 std::optional<bool> ParseBool(const std::string& answer) {
-  std::string a = Lower(answer);
+  std::string a = sdk::AsciiLower(answer);
   if (a == "y" || a == "yes") return true;
   if (a == "n" || a == "no") return false;
   return std::nullopt;
@@ -57,7 +51,7 @@ std::optional<double> ParseFloat(std::string_view text) {
     text.remove_prefix(1);
   }
   if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-  std::string word = Lower(std::string(text));
+  std::string word = sdk::AsciiLower(text);
   double value = 0;
   if (word == "inf" || word == "infinity") {
     value = HUGE_VAL;

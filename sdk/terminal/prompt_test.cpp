@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <sstream>
 
-#include "sdk/terminal/test_support.h"
+#include "tests/support/terminal.h"
 #include "sdk/terminal/ui.h"
 
 namespace sdk::terminal {

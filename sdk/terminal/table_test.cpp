@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sdk/terminal/test_support.h"
+#include "tests/support/terminal.h"
 #include "sdk/terminal/width.h"
 
 namespace sdk::terminal {

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "sdk/terminal/streams.h"
-#include "sdk/terminal/test_support.h"
+#include "tests/support/terminal.h"
 
 namespace sdk::terminal {
 namespace {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <variant>
 
+#include "sdk/format/text.h"
 #include "sdk/i18n/runtime_texts.h"
 #include "sdk/terminal/streams.h"
 #include "sdk/trace/logger_impl.h"
@@ -23,13 +24,6 @@ struct Slot {
 Slot& CurrentSlot() {
   static Slot s;
   return s;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 // Standard error is closed by pointing it at /dev/null: a bare close would let
@@ -82,7 +76,7 @@ std::string Printer::Concat(bool spaced, std::initializer_list<FormatArg> values
 }
 
 std::shared_ptr<Printer> NewLogger(const std::string& setting) {
-  std::string lowered = Lower(setting);
+  std::string lowered = sdk::AsciiLower(setting);
   if (lowered.empty() || lowered == "false") return std::make_shared<NullLogger>();
   if (lowered == "true") return StandardErrorLogger();
   return NewFileLogger(setting);

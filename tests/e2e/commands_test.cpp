@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sdk/rest/test_server.h"
+#include "tests/support/test_server.h"
 #include "tests/e2e/plugin_host.h"
 
 namespace e2e {

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "sdk/rest/client.h"
-#include "sdk/rest/test_server.h"
+#include "tests/support/test_server.h"
 #include "tests/e2e/plugin_host.h"
 
 namespace e2e {

@@ -16,7 +16,7 @@
 #include <regex>
 #include <thread>
 
-#include "sdk/rest/test_server.h"
+#include "tests/support/test_server.h"
 #include "tests/e2e/background_process.h"
 #include "tests/e2e/plugin_host.h"
 #include "tests/e2e/process.h"

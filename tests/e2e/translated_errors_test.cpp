@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "sdk/rest/test_server.h"
+#include "tests/support/test_server.h"
 #include "tests/e2e/plugin_host.h"
 
 namespace e2e {

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "sdk/rest/test_server.h"
+#include "tests/support/test_server.h"
 #include "sdk/terminal/width.h"
 #include "tests/e2e/plugin_host.h"
 

@@ -1,5 +1,5 @@
-#include "plugin/commands/action_support.h"
 #include "plugin/commands/actions.h"
+#include "plugin/commands/command_input.h"
 #include "plugin/i18n/plugin_texts.h"
 #include "sdk/trace/sanitize.h"
 #include "sdk/trace/trace.h"
@@ -7,23 +7,20 @@
 namespace plugin::commands::actions {
 
 sdk::Error Create(cli::Context& context, const Service& service) {
-  auto action = OpenAction(context, service, ">>createConfig()");
-  if (!action.ok()) return action.error();
-  std::string key = KeyFlagValue(context, service);
-  bool privateEndpoint = context.Bool("private-endpoint");
-
+  auto input = OpenAction(context, service, ">>createConfig()");
+  if (!input.ok()) return input.error();
   sdk::trace::Printer& trace = sdk::trace::Logger();
   trace.Printf("serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s privateEndpoint=%s \n", service.name,
-               action->cluster, sdk::trace::TracedKey(key), action->instance,
-               privateEndpoint ? "true" : "false");
-  action->ui.Say(plugin::i18n::T("Creating configuration..."));
-  trace.Print(TracedHost(context));
+               input->cluster, sdk::trace::TracedKey(input->key), input->instance,
+               input->privateEndpoint ? "true" : "false");
+  input->ui.Say(plugin::i18n::T("Creating configuration..."));
+  trace.Print(input->TracedHost());
 
-  resources::NorvaneEndpoint endpoint = Endpoint(context);
-  if (sdk::Error err = endpoint.CreateConfig(service.name, action->cluster, key, action->instance, privateEndpoint)) {
+  if (sdk::Error err = input->Endpoint().CreateConfig(service.name, input->cluster, input->key, input->instance,
+                                                      input->privateEndpoint)) {
     return err;
   }
-  action->ui.Ok();
+  input->ui.Ok();
   return {};
 }
 

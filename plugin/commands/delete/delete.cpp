@@ -1,5 +1,5 @@
-#include "plugin/commands/action_support.h"
 #include "plugin/commands/actions.h"
+#include "plugin/commands/command_input.h"
 #include "plugin/commands/utils.h"
 #include "plugin/i18n/plugin_texts.h"
 #include "sdk/terminal/colors.h"
@@ -9,23 +9,22 @@
 namespace plugin::commands::actions {
 
 sdk::Error Delete(cli::Context& context, const Service& service) {
-  auto action = OpenAction(context, service, ">>deleteConfig()");
-  if (!action.ok()) return action.error();
-  const std::string& cluster = action->cluster;
-  const std::string& instance = action->instance;
+  auto input = OpenAction(context, service, ">>deleteConfig()");
+  if (!input.ok()) return input.error();
+  const std::string& cluster = input->cluster;
+  const std::string& instance = input->instance;
   if (sdk::Error err = ConfirmUnlessForced(
-          context, Question("When you run this command, the configuration for the service instance: {{.Instance}} is "
-                            "deleted from cluster: {{.Cluster}}?",
-                            cluster, instance))) {
+          *input, Question("When you run this command, the configuration for the service instance: {{.Instance}} is "
+                           "deleted from cluster: {{.Cluster}}?",
+                           cluster, instance))) {
     return err;
   }
   sdk::trace::Logger().Printf("serviceType=%s, cluster=%s instance=%s \n", service.name, cluster, instance);
 
-  resources::NorvaneEndpoint endpoint = Endpoint(context);
-  auto reply = endpoint.DeleteConfig(service.name, cluster, instance);
+  auto reply = input->Endpoint().DeleteConfig(service.name, cluster, instance);
   if (!reply.ok()) return reply.error();
   if (!reply->Message.empty()) {
-    auto table = action->ui.MakeTable({"", ""});
+    auto table = input->ui.MakeTable({"", ""});
     using sdk::terminal::PrintableValue;
     table->Add({sdk::terminal::EntityNameColor(plugin::i18n::T("Message") + ":"),
                 PrintableValue(GetDisplayParameter(reply->Message))});
@@ -33,7 +32,7 @@ sdk::Error Delete(cli::Context& context, const Service& service) {
                 PrintableValue(GetDisplayParameter(reply->Level))});
     table->Print();
   }
-  action->ui.Ok();
+  input->ui.Ok();
   return {};
 }
 

@@ -1,22 +1,20 @@
-#include "plugin/commands/action_support.h"
 #include "plugin/commands/actions.h"
+#include "plugin/commands/command_input.h"
 #include "plugin/i18n/plugin_texts.h"
 #include "sdk/trace/trace.h"
 
 namespace plugin::commands::actions {
 
 sdk::Error Discover(cli::Context& context, const Service& service) {
-  auto action = OpenAction(context, service, ">>discoverAgent()", InstanceFlag::kNotRequired);
-  if (!action.ok()) return action.error();
-  std::string instance = context.String("instance");
+  auto input = OpenAction(context, service, ">>discoverAgent()", InstanceFlag::kNotRequired);
+  if (!input.ok()) return input.error();
   sdk::trace::Printer& trace = sdk::trace::Logger();
-  trace.Printf("serviceType=%s, cluster=%s, instance=%s \n", service.name, action->cluster, instance);
-  action->ui.Say(plugin::i18n::T("Discovering configuration..."));
-  trace.Print(TracedHost(context));
+  trace.Printf("serviceType=%s, cluster=%s, instance=%s \n", service.name, input->cluster, input->instance);
+  input->ui.Say(plugin::i18n::T("Discovering configuration..."));
+  trace.Print(input->TracedHost());
 
-  resources::NorvaneEndpoint endpoint = Endpoint(context);
-  if (sdk::Error err = endpoint.DiscoverAgent(service.name, action->cluster, instance)) return err;
-  action->ui.Ok();
+  if (sdk::Error err = input->Endpoint().DiscoverAgent(service.name, input->cluster, input->instance)) return err;
+  input->ui.Ok();
   return {};
 }
 

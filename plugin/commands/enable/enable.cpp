@@ -1,5 +1,5 @@
-#include "plugin/commands/action_support.h"
 #include "plugin/commands/actions.h"
+#include "plugin/commands/command_input.h"
 #include "sdk/trace/trace.h"
 
 namespace plugin::commands::actions {
@@ -22,16 +22,17 @@ constexpr EndpointSwitch kPublic{
     "Using public-endpoint for serviceType=%s, cluster=%s instance=%s \n", false};
 
 sdk::Error SwitchEndpoint(cli::Context& context, const Service& service, const EndpointSwitch& choice) {
-  auto action = OpenAction(context, service, choice.traceEntry);
-  if (!action.ok()) return action.error();
-  const std::string& cluster = action->cluster;
-  const std::string& instance = action->instance;
-  if (sdk::Error err = ConfirmUnlessForced(context, Question(choice.question, cluster, instance))) return err;
+  auto input = OpenAction(context, service, choice.traceEntry);
+  if (!input.ok()) return input.error();
+  const std::string& cluster = input->cluster;
+  const std::string& instance = input->instance;
+  if (sdk::Error err = ConfirmUnlessForced(*input, Question(choice.question, cluster, instance))) return err;
   sdk::trace::Logger().Printf(choice.traceFormat, service.name, cluster, instance);
 
-  resources::NorvaneEndpoint endpoint = Endpoint(context);
-  if (sdk::Error err = endpoint.EnableConfig(service.name, cluster, instance, choice.privateEndpoint)) return err;
-  action->ui.Ok();
+  if (sdk::Error err = input->Endpoint().EnableConfig(service.name, cluster, instance, choice.privateEndpoint)) {
+    return err;
+  }
+  input->ui.Ok();
   return {};
 }
 

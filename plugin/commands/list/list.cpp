@@ -1,9 +1,7 @@
 #include <utility>
 
-#include "plugin/commands/action_support.h"
 #include "plugin/commands/actions.h"
-#include "plugin/commands/output_format.h"
-#include "plugin/commands/shared/config_json.h"
+#include "plugin/commands/command_input.h"
 #include "plugin/commands/shared/config_view.h"
 #include "plugin/i18n/plugin_texts.h"
 #include "sdk/trace/trace.h"
@@ -11,31 +9,28 @@
 namespace plugin::commands::actions {
 
 sdk::Error List(cli::Context& context, const Service& service) {
-  auto action = OpenAction(context, service, ">>listConfig()", InstanceFlag::kNotRequired);
-  if (!action.ok()) return action.error();
-  auto format = ReadOutputFormat(context);
-  if (!format.ok()) return format.error();
+  auto input = OpenAction(context, service, ">>listConfig()", InstanceFlag::kNotRequired);
+  if (!input.ok()) return input.error();
   // A script reads standard output whole: the document and nothing else.
-  const bool json = *format == OutputFormat::kJSON;
+  const bool json = input->output == OutputFormat::kJSON;
   sdk::trace::Printer& trace = sdk::trace::Logger();
-  trace.Printf("cluster=%s \n", action->cluster);
-  if (!json) action->ui.Say(plugin::i18n::T("Listing configurations...\n"));
-  trace.Print(TracedHost(context));
+  trace.Printf("cluster=%s \n", input->cluster);
+  if (!json) input->ui.Say(plugin::i18n::T("Listing configurations...\n"));
+  trace.Print(input->TracedHost());
 
-  resources::NorvaneEndpoint endpoint = Endpoint(context);
-  auto configs = endpoint.ListConfig(service.name, action->cluster);
+  auto configs = input->Endpoint().ListConfig(service.name, input->cluster);
   if (!configs.ok()) return configs.error();
   if (json) {
-    action->ui.Say(ConfigsJSON(*configs));
+    input->ui.Say(ConfigsJSON(*configs));
     return {};
   }
-  action->ui.Ok();
+  input->ui.Ok();
   if (configs->size() > 1) {
-    PrintConfigTable(action->ui, std::move(configs).value());
+    PrintConfigTable(input->ui, std::move(configs).value());
   } else if (configs->size() == 1) {
-    PrintConfigDetails(action->ui, configs->front());
+    PrintConfigDetails(input->ui, configs->front());
   } else {
-    action->ui.Say(plugin::i18n::T("No configurations were found."));
+    input->ui.Say(plugin::i18n::T("No configurations were found."));
   }
   return {};
 }

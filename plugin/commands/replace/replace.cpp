@@ -1,5 +1,5 @@
-#include "plugin/commands/action_support.h"
 #include "plugin/commands/actions.h"
+#include "plugin/commands/command_input.h"
 #include "sdk/trace/sanitize.h"
 #include "sdk/trace/trace.h"
 
@@ -29,19 +29,19 @@ std::string ReplaceQuestion(const std::string& cluster, const std::string& insta
 }  // namespace
 
 sdk::Error Replace(cli::Context& context, const Service& service) {
-  auto action = OpenAction(context, service, ">>replaceConfig()");
-  if (!action.ok()) return action.error();
-  const std::string& cluster = action->cluster;
-  const std::string& instance = action->instance;
-  std::string key = KeyFlagValue(context, service);
-  std::string newInstance = context.String("new-instance");
-  if (sdk::Error err = ConfirmUnlessForced(context, ReplaceQuestion(cluster, instance, newInstance, key))) return err;
+  auto input = OpenAction(context, service, ">>replaceConfig()");
+  if (!input.ok()) return input.error();
+  const CommandInput& in = *input;
+  if (sdk::Error err = ConfirmUnlessForced(in, ReplaceQuestion(in.cluster, in.instance, in.newInstance, in.key))) {
+    return err;
+  }
   sdk::trace::Logger().Printf("serviceType=%s, cluster=%s instance=%s new_instance=%s ingestionKey=%s \n",
-                              service.name, cluster, instance, newInstance, sdk::trace::TracedKey(key));
+                              service.name, in.cluster, in.instance, in.newInstance, sdk::trace::TracedKey(in.key));
 
-  resources::NorvaneEndpoint endpoint = Endpoint(context);
-  if (sdk::Error err = endpoint.ReplaceConfig(service.name, cluster, instance, newInstance, key)) return err;
-  action->ui.Ok();
+  if (sdk::Error err = in.Endpoint().ReplaceConfig(service.name, in.cluster, in.instance, in.newInstance, in.key)) {
+    return err;
+  }
+  in.ui.Ok();
   return {};
 }
 

@@ -6,10 +6,10 @@
 #include <functional>
 #include <optional>
 
-#include "protect/context.h"
+#include "retry/context.h"
 #include "sdk/errors/error.h"
 
-namespace protect {
+namespace retry {
 
 // Optional settings, set in code only: nothing reads them from a file or the
 // environment. The plug-in's endpoint passes none (every default applies);
@@ -53,4 +53,4 @@ class Retrier {
 // an upper bound below the lower one, give the lower bound.
 Retrier NewRetrier(const std::optional<RetrierConfig>& config = std::nullopt);
 
-}  // namespace protect
+}  // namespace retry

@@ -1,6 +1,8 @@
 // The client of the configuration service: one per command, built from the
-// plug-in context, sending every request with the service's headers, the
-// token check, retries and the service's error texts.
+// plug-in context. Every operation goes the same way: Call checks the token
+// and builds the request with the service's headers (ServiceRequest), Send
+// traces it, tries it as often as its method allows (retry/) and maps the
+// outcome to the error the user reads (ErrorFor).
 #pragma once
 
 #include <chrono>
@@ -9,15 +11,14 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "cli/context.h"
-#include "wire/config.h"
-#include "protect/context.h"
-#include "protect/retrier.h"
+#include "retry/retrier.h"
 #include "sdk/errors/error.h"
 #include "sdk/plugin/plugin_context.h"
 #include "sdk/rest/client.h"
+#include "wire/config.h"
 
 namespace plugin::resources {
 
@@ -40,16 +41,16 @@ class Endpoint {
   std::string AccountID;
   std::string RefreshToken;  // as read when the endpoint was built
   std::shared_ptr<sdk::plugin::PluginContext> PluginContext;
-  std::shared_ptr<protect::Context> Context;
 
   // Left alone by the program; tests shorten the waits with them.
-  std::optional<protect::RetrierConfig> RetryConfig;
+  std::optional<retry::RetrierConfig> RetryConfig;
   std::chrono::milliseconds TokenIssuePause{1000};
 
   // The access token without its type word, as a server may quote it.
   std::string_view BareAccessToken() const;
-  // BaseURLPath with "/global/<APIVersion>" joined to its path.
-  std::string GetBaseURL() const;
+  // BaseURLPath with "/global/<APIVersion>" joined to its path, parsed once
+  // for the two it is made of.
+  const std::string& GetBaseURL() const;
   // The REST client, made on first use with the resource time-out on every
   // limit of its transport and kAttemptLimitFactor times it on a whole
   // attempt, then reused with its connections.
@@ -60,6 +61,12 @@ class Endpoint {
 
  protected:
   std::shared_ptr<sdk::rest::Client> restClient;
+
+ private:
+  struct BaseURL {
+    std::string path, version, url;
+  };
+  mutable std::optional<BaseURL> baseURL_;
 };
 
 class NorvaneEndpoint : public Endpoint {
@@ -88,22 +95,32 @@ class NorvaneEndpoint : public Endpoint {
   sdk::Error DiscoverAgent(const std::string& serviceType, const std::string& cluster,
                            const std::string& instance);
 
-  // The steps every operation goes through.
-  sdk::rest::Request NewRequest(const std::string& method, const std::string& path, const RequestBody& body,
-                                const std::map<std::string, std::string>& extraHeaders) const;
-  sdk::rest::Reply MakeRequest(const std::string& method, const std::string& path, const RequestBody& body,
-                               sdk::rest::JSONTarget* result);
-  sdk::rest::Reply DoRequest(sdk::rest::Request& request, sdk::rest::JSONTarget* result,
-                             sdk::rest::JSONTarget* errorTarget);
-  sdk::rest::Reply RequestWithRetries(sdk::rest::Request& request, sdk::rest::JSONTarget* result,
-                                      sdk::rest::JSONTarget* errorTarget);
-  sdk::Error HandleError(const std::optional<sdk::rest::Response>& response, const sdk::Error& err,
-                         sdk::rest::JSONTarget* result, sdk::rest::JSONTarget* errorTarget) const;
+  // The request for the path below the base URL, with the service's headers.
+  sdk::rest::Request ServiceRequest(const std::string& method, const std::string& path, const RequestBody& body,
+                                    const std::map<std::string, std::string>& extraHeaders) const;
+  // The one entry of every operation: the token check, the request, Send.
+  sdk::rest::Reply Call(const std::string& method, const std::string& path, const RequestBody& body,
+                        sdk::rest::JSONTarget* result);
+  // The request built once, traced, tried as often as its method allows, and
+  // its outcome mapped to the error the user reads.
+  sdk::rest::Reply Send(const sdk::rest::Request& request, sdk::rest::JSONTarget* result,
+                        sdk::rest::JSONTarget* errorTarget);
+  // The error the user reads for an outcome.
+  sdk::Error ErrorFor(const std::optional<sdk::rest::Response>& response, const sdk::Error& err,
+                      sdk::rest::JSONTarget* errorTarget) const;
+
+ private:
+  // Each attempt sends the built request with a request identifier of its own.
+  sdk::rest::Reply Attempts(sdk::rest::HTTPRequest& request, sdk::rest::JSONTarget* result,
+                            sdk::rest::JSONTarget* errorTarget);
+  // One operation: its trace lines, the texts its body carries checked, and the call.
+  template <class Reply>
+  sdk::Result<Reply> Operation(const char* name, const std::string& arguments,
+                               std::initializer_list<std::pair<std::string_view, const std::string*>> texts,
+                               const char* method, const std::string& path, RequestBody body);
 };
 
-// The endpoint for one command, from the plug-in context kept in the
-// application's metadata under "pluginContext" and the --host value.
-NorvaneEndpoint GetNorvaneEndpoint(const cli::Context& context, const std::string& host);
+// The endpoint for one command, from the plug-in context and the --host value.
 NorvaneEndpoint GetNorvaneEndpoint(std::shared_ptr<sdk::plugin::PluginContext> pluginContext,
                                    const std::string& host);
 
@@ -113,6 +130,13 @@ std::string GetNorvaneAPIBaseURLPath(sdk::plugin::PluginContext& pluginContext, 
 
 // "Request failed to complete:\n..." with the incident line when id is set.
 sdk::Error WrapConnectionError(const std::string& requestID, const sdk::Error& err);
+
+// A 2xx reply that is not the JSON asked for (a portal's sign-in page, a
+// proxy's notice), as the user reads it: "Unexpected response from server.
+// Status code: 200; body: \"<!DOCTYPE html>...\"", the body's first line cut
+// at 80 bytes ("..." when more follows) and quoted so that nothing in it
+// reaches the terminal raw.
+sdk::Error UnexpectedResponse(const sdk::rest::UndecodableBodyError& err);
 
 // A random version-4 UUID; the empty text when the random source fails.
 std::string GenerateRequestID();

@@ -1,18 +1,17 @@
-// Which failed attempts of a service request are tried again. The policy of
-// how often and how long to wait lives in protect/; this is the plug-in's
-// decision of what is worth another attempt.
+// Which failed attempts of a service request are tried again; how often and
+// how long to wait between them is the Retrier's (retrier.h).
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "sdk/errors/error.h"
 #include "sdk/rest/http.h"
-#include "sdk/rest/request.h"
 
-namespace plugin::resources {
+namespace retry {
 
 // Whether a request reads: a GET, or one without a method (sent as a GET).
-bool IsRead(const sdk::rest::Request& request);
+bool IsRead(std::string_view method);
 
 // The statuses that say a server may answer differently in a moment.
 bool IsRetriedStatus(int status);
@@ -21,7 +20,6 @@ bool IsRetriedStatus(int status);
 // was lost. A read is tried again after no reply at all or a retried status,
 // never after a body larger than the cap or a failure the same request would
 // meet again (a refused redirect, a reply header too large).
-bool ShouldRetry(const sdk::rest::Request& request, const std::optional<sdk::rest::Response>& last,
-                 const sdk::Error& err);
+bool ShouldRetry(std::string_view method, const std::optional<sdk::rest::Response>& last, const sdk::Error& err);
 
-}  // namespace plugin::resources
+}  // namespace retry

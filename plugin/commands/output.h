@@ -1,5 +1,5 @@
 // How list and show write their result: text for people, or, with
-// "--output json", one JSON document for scripts.
+// "--output json", one JSON document for scripts, the same in every locale.
 #pragma once
 
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "cli/context.h"
 #include "sdk/errors/error.h"
+#include "wire/config.h"
 
 namespace plugin::commands {
 
@@ -22,5 +23,10 @@ sdk::Result<OutputFormat> ReadOutputFormat(cli::Context& context);
 // output that must stay off standard output in JSON mode is held back
 // whenever that mode is possible.
 bool MayAskForJSON(const std::vector<std::string>& words);
+
+// An array with one object per configuration, in the order given.
+std::string ConfigsJSON(const wire::ObsConfigs& configs);
+// One configuration as an object; null when there is none.
+std::string ConfigJSON(const wire::ObsConfig* config);
 
 }  // namespace plugin::commands

@@ -1,4 +1,4 @@
-#include "protect/retrier.h"
+#include "retry/retrier.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace protect {
+namespace retry {
 namespace {
 
 using namespace std::chrono_literals;
@@ -162,4 +162,4 @@ TEST(Retrier, CancellationEndsTheWait) {
 }
 
 }  // namespace
-}  // namespace protect
+}  // namespace retry

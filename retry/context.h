@@ -8,7 +8,7 @@
 
 #include "sdk/errors/error.h"
 
-namespace protect {
+namespace retry {
 
 class Context {
  public:
@@ -35,4 +35,4 @@ class Context {
   bool cancelled_ = false;
 };
 
-}  // namespace protect
+}  // namespace retry

@@ -1,10 +1,10 @@
-#include "plugin/resources/retry_rules.h"
+#include "retry/rules.h"
 
 #include <gtest/gtest.h>
 
 #include "sdk/rest/client.h"
 
-namespace plugin::resources {
+namespace retry {
 namespace {
 
 TEST(RetryRules, ReadsOnlyAfterNoReplyOrATransientStatus) {
@@ -23,16 +23,14 @@ TEST(RetryRules, ReadsOnlyAfterNoReplyOrATransientStatus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + (c.status ? std::to_string(*c.status) : "no reply"));
-    sdk::rest::Request request = sdk::rest::NewRequest("http://127.0.0.1:1/norvane/logging/getConfigs");
-    request.Method(c.method);
     std::optional<sdk::rest::Response> last;
     if (c.status) last = sdk::rest::Response{*c.status};
     sdk::Error err = c.tooLarge
                          ? sdk::Error::Make<sdk::rest::BodyReadError>(sdk::Error::New("too large"), true)
                          : sdk::Error::New("failed");
-    EXPECT_EQ(ShouldRetry(request, last, err), c.retried);
+    EXPECT_EQ(ShouldRetry(c.method, last, err), c.retried);
   }
 }
 
 }  // namespace
-}  // namespace plugin::resources
+}  // namespace retry

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sdk/plugin/scoped_env.h"
+#include "tests/support/scoped_env.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/resources/endpoint.h"
-#include "protect/context.h"
-#include "protect/retrier.h"
+#include "plugin/resources/service_client.h"
+#include "retry/context.h"
+#include "retry/retrier.h"
 #include "sdk/format/base64.h"
 #include "sdk/authentication/token_refresh.h"
-#include "sdk/plugin/fake_context.h"
+#include "tests/support/fake_context.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/trace/trace.h"
 
@@ -139,8 +139,7 @@ inline NorvaneEndpoint FastEndpoint(const std::string& base) {
   NorvaneEndpoint e;
   e.BaseURLPath = base;
   e.APIVersion = "v2";
-  e.Context = protect::Context::Background();
-  protect::RetrierConfig fast;
+  retry::RetrierConfig fast;
   fast.LowerBoundInitialBackoff = 5;
   fast.UpperBoundInitialBackoff = 10;
   e.RetryConfig = fast;

@@ -1,14 +1,11 @@
-// The service client: built from the plug-in context; sends each request
-// with the service's headers, the token check, the attempts, the trace
-// record and the mapping of the outcome to the error the user reads.
-#include "plugin/resources/endpoint.h"
+#include "plugin/resources/service_client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
-#include "plugin/resources/retry_rules.h"
-#include "plugin/resources/unexpected_response.h"
 #include "plugin/settings/settings.h"
+#include "retry/rules.h"
 #include "sdk/plugin/env.h"
 #include "sdk/rest/curl_client.h"
 #include "sdk/rest/http.h"
@@ -51,11 +48,6 @@ bool IsSuccess(const std::optional<sdk::rest::Response>& response) {
 
 }  // namespace
 
-NorvaneEndpoint GetNorvaneEndpoint(const cli::Context& context, const std::string& host) {
-  auto stored = context.Metadata<std::shared_ptr<sdk::plugin::PluginContext>>("pluginContext");
-  return GetNorvaneEndpoint(stored ? *stored : nullptr, host);
-}
-
 NorvaneEndpoint GetNorvaneEndpoint(std::shared_ptr<sdk::plugin::PluginContext> pluginContext,
                                    const std::string& host) {
   NorvaneEndpoint endpoint;
@@ -76,7 +68,6 @@ NorvaneEndpoint GetNorvaneEndpoint(std::shared_ptr<sdk::plugin::PluginContext> p
     endpoint.APIVersion = "v2";
   }
   endpoint.PluginContext = std::move(pluginContext);
-  endpoint.Context = protect::Context::Background();
   endpoint.Global = true;
   return endpoint;
 }
@@ -91,12 +82,14 @@ std::string_view Endpoint::BareAccessToken() const {
   return std::string_view(AccessToken).substr(AccessToken.rfind(' ') + 1);
 }
 
-std::string Endpoint::GetBaseURL() const {
-  if (APIVersion.empty()) return BaseURLPath;
-  auto url = sdk::rest::ParseURL(BaseURLPath);
-  if (!url.ok()) return BaseURLPath;
-  url.value().Path = sdk::rest::JoinPath({url->Path, "global", APIVersion});
-  return url->String();
+const std::string& Endpoint::GetBaseURL() const {
+  if (baseURL_ && baseURL_->path == BaseURLPath && baseURL_->version == APIVersion) return baseURL_->url;
+  baseURL_ = BaseURL{BaseURLPath, APIVersion, BaseURLPath};
+  if (auto url = sdk::rest::ParseURL(BaseURLPath); !APIVersion.empty() && url.ok()) {
+    url.value().Path = sdk::rest::JoinPath({url->Path, "global", APIVersion});
+    baseURL_->url = url->String();
+  }
+  return baseURL_->url;
 }
 
 std::shared_ptr<sdk::rest::Client> Endpoint::Client() {
@@ -117,9 +110,9 @@ std::shared_ptr<sdk::rest::Client> Endpoint::Client() {
   return restClient;
 }
 
-sdk::rest::Request NorvaneEndpoint::NewRequest(const std::string& method, const std::string& path,
-                                               const RequestBody& body,
-                                               const std::map<std::string, std::string>& extraHeaders) const {
+sdk::rest::Request NorvaneEndpoint::ServiceRequest(const std::string& method, const std::string& path,
+                                                   const RequestBody& body,
+                                                   const std::map<std::string, std::string>& extraHeaders) const {
   sdk::trace::Logger().Printf("Entering newRequest() Request URL is %s %s \n", method, path);
   sdk::rest::Request request = sdk::rest::NewRequest(GetBaseURL() + path);
   request.Method(method);
@@ -141,32 +134,31 @@ sdk::rest::Request NorvaneEndpoint::NewRequest(const std::string& method, const 
   return request;
 }
 
-sdk::rest::Reply NorvaneEndpoint::MakeRequest(const std::string& method, const std::string& path,
-                                              const RequestBody& body, sdk::rest::JSONTarget* result) {
+sdk::rest::Reply NorvaneEndpoint::Call(const std::string& method, const std::string& path, const RequestBody& body,
+                                       sdk::rest::JSONTarget* result) {
   auto& trace = sdk::trace::Logger();
   // The base URL may carry a user and password.
-  const std::string url = sdk::rest::HideUserInfo(GetBaseURL() + path, {BaseURLPath});
-  trace.Printf("Entering makeRequest(): Request URL %s %s \n", method, url);
+  const std::string traced = sdk::rest::HideUserInfo(GetBaseURL() + path, {BaseURLPath});
+  trace.Printf("Entering makeRequest(): Request URL %s %s \n", method, traced);
   if (sdk::Error err = RefreshIAMTokenIfNeeded()) return sdk::rest::Reply{std::nullopt, err};
-  sdk::rest::Request request = NewRequest(method, path, body, {});
-  trace.Printf("Request URL %s %s", method, url);
+  sdk::rest::Request request = ServiceRequest(method, path, body, {});
+  trace.Printf("Request URL %s %s", method, traced);
   wire::APIError errorTarget;
-  return DoRequest(request, result, &errorTarget);
+  return Send(request, result, &errorTarget);
 }
 
-sdk::rest::Reply NorvaneEndpoint::DoRequest(sdk::rest::Request& request, sdk::rest::JSONTarget* result,
-                                            sdk::rest::JSONTarget* errorTarget) {
+sdk::rest::Reply NorvaneEndpoint::Send(const sdk::rest::Request& request, sdk::rest::JSONTarget* result,
+                                       sdk::rest::JSONTarget* errorTarget) {
   auto& trace = sdk::trace::Logger();
   trace.Printf("Entering doRequest()\n");
   auto start = std::chrono::system_clock::now();
   auto startTick = std::chrono::steady_clock::now();
 
-  auto built = request.Build();
+  auto built = Client()->Prepare(request);
   if (!built.ok()) {
     trace.Printf("An error occurred while building request:\n%s\n", built.error().Message());
     return sdk::rest::Reply{std::nullopt, built.error()};
   }
-  if (!Context) Context = protect::Context::Background();
   auto dump = sdk::rest::DumpRequestOut(built.value());
   if (!dump.ok()) {
     trace.Printf("An error occurred while dumping request:\n%s\n", dump.error().Message());
@@ -179,7 +171,7 @@ sdk::rest::Reply NorvaneEndpoint::DoRequest(sdk::rest::Request& request, sdk::re
                  sdk::trace::Sanitize(dump.value()));
   }
 
-  sdk::rest::Reply reply = RequestWithRetries(request, result, errorTarget);
+  sdk::rest::Reply reply = Attempts(built.value(), result, errorTarget);
   auto end = std::chrono::system_clock::now();
   auto endTick = std::chrono::steady_clock::now();
 
@@ -192,50 +184,50 @@ sdk::rest::Reply NorvaneEndpoint::DoRequest(sdk::rest::Request& request, sdk::re
     }
     reply.error = sdk::Errorf("Error response from server. Status code: %d", raw->StatusCode);
   }
-  if (Context->Done()) return reply;
-
-  reply.error = HandleError(reply.response, reply.error, result, errorTarget);
+  reply.error = ErrorFor(reply.response, reply.error, errorTarget);
   double elapsedMs = std::chrono::duration<double, std::milli>(endTick - startTick).count();
   trace.Printf("\n%s [%s] %s %.0fms\n\n", HeaderColor("RESPONSE:"), RFC3339(end), HeaderColor("Elapsed:"),
                elapsedMs);
   return reply;
 }
 
-sdk::rest::Reply NorvaneEndpoint::RequestWithRetries(sdk::rest::Request& request,
-                                                     sdk::rest::JSONTarget* result,
-                                                     sdk::rest::JSONTarget* errorTarget) {
-  protect::Retrier retrier = protect::NewRetrier(RetryConfig);
+sdk::rest::Reply NorvaneEndpoint::Attempts(sdk::rest::HTTPRequest& request, sdk::rest::JSONTarget* result,
+                                           sdk::rest::JSONTarget* errorTarget) {
+  retry::Retrier retrier = retry::NewRetrier(RetryConfig);
   std::shared_ptr<sdk::rest::Client> rest = Client();
   std::optional<sdk::rest::Response> last;
   std::string requestID;
 
   auto attempt = [&]() -> sdk::Error {
     requestID = GenerateRequestID();
-    request.Set("X-Request-ID", requestID);
+    request.Header.Set("X-Request-ID", requestID);
     sdk::trace::Logger().Println("Running retry request.", "X-Request-ID:", requestID);
-    sdk::rest::Reply reply = rest->Do(request, result, errorTarget);
+    sdk::rest::Reply reply = rest->Send(request, result, errorTarget);
     last = reply.response;
     // A change whose 2xx head arrived has been made and its body is not
     // used. A read is made for its body: one that broke off is a failed
     // read, tried again like one that got no reply.
-    if (IsSuccess(last) && IsRead(request) && reply.error.As<sdk::rest::BodyReadError>()) {
+    const bool read = retry::IsRead(request.Method);
+    if (IsSuccess(last) && read && reply.error.As<sdk::rest::BodyReadError>()) {
       last.reset();
       return reply.error;
     }
-    if (sdk::Error unexpected = NotJSONReadError(request, reply)) return unexpected;
+    // A read whose 2xx reply arrived whole but is not the JSON asked for.
+    if (const auto* undecodable = reply.error.As<sdk::rest::UndecodableBodyError>(); IsSuccess(last) && read && undecodable) {
+      return UnexpectedResponse(*undecodable);
+    }
     if (IsSuccess(last)) return {};
     return reply.error;
   };
-  auto retry = [&](const sdk::Error& err) { return ShouldRetry(request, last, err); };
+  auto retried = [&](const sdk::Error& err) { return retry::ShouldRetry(request.Method, last, err); };
 
-  sdk::Error err = retrier.Do(*protect::Context::Background(), attempt, retry);
+  sdk::Error err = retrier.Do(*retry::Context::Background(), attempt, retried);
   if (err && !last) err = WrapConnectionError(requestID, err);
   return sdk::rest::Reply{last, err};
 }
 
-sdk::Error NorvaneEndpoint::HandleError(const std::optional<sdk::rest::Response>& response,
-                                        const sdk::Error& err, sdk::rest::JSONTarget*,
-                                        sdk::rest::JSONTarget* errorTarget) const {
+sdk::Error NorvaneEndpoint::ErrorFor(const std::optional<sdk::rest::Response>& response, const sdk::Error& err,
+                                     sdk::rest::JSONTarget* errorTarget) const {
   auto& trace = sdk::trace::Logger();
   trace.Printf("Entering handleError()\n");
   if (response && response->StatusCode >= 300) {
@@ -270,6 +262,19 @@ sdk::Error WrapConnectionError(const std::string& requestID, const sdk::Error& e
   }
   if (!requestID.empty()) message += "\n\nIncident ID: " + requestID;
   return sdk::Error::New(std::move(message));
+}
+
+sdk::Error UnexpectedResponse(const sdk::rest::UndecodableBodyError& err) {
+  constexpr std::size_t kShown = 80;
+  std::string_view start = err.BodyStart();
+  std::size_t from = std::min(start.find_first_not_of(" \t\r\n"), start.size());
+  std::string_view line = start.substr(from);
+  line = line.substr(0, line.find_first_of("\r\n"));
+  bool more = line.size() > kShown ||
+              start.substr(from + line.size()).find_first_not_of(" \t\r\n") != std::string_view::npos;
+  std::string shown(line.substr(0, kShown));
+  if (more) shown += "...";
+  return sdk::Errorf("Unexpected response from server. Status code: %d; body: %q", err.StatusCode(), shown);
 }
 
 std::string GenerateRequestID() {

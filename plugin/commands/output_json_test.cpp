@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "plugin/commands/shared/config_json.h"
+#include "plugin/commands/output.h"
 
 namespace plugin::commands {
 namespace {

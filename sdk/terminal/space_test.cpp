@@ -1,8 +1,8 @@
-#include "cli/text.h"
+#include "sdk/terminal/space.h"
 
 #include <gtest/gtest.h>
 
-namespace cli {
+namespace sdk::terminal {
 namespace {
 
 TEST(TrimSpace, ASCIIAndUnicodeSpaces) {
@@ -24,11 +24,5 @@ TEST(TrimSpace, ASCIIAndUnicodeSpaces) {
   for (const Case& c : cases) EXPECT_EQ(TrimSpace(c.in), c.want) << ::testing::PrintToString(c.in);
 }
 
-TEST(CharCount, CountsCodePoints) {
-  EXPECT_EQ(CharCount(""), 0u);
-  EXPECT_EQ(CharCount("abc"), 3u);
-  EXPECT_EQ(CharCount("\u00E9t\u00E9 \U0001F600"), 5u);
-}
-
 }  // namespace
-}  // namespace cli
+}  // namespace sdk::terminal

@@ -1,4 +1,4 @@
-#include "plugin/resources/endpoint.h"
+#include "plugin/resources/service_client.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include <set>
 
 #include "cli/app.h"
-#include "plugin/resources/test_support.h"
+#include "tests/support/service_client.h"
 #include "sdk/rest/curl_client.h"
-#include "sdk/rest/test_server.h"
+#include "tests/support/test_server.h"
 #include "wire/errors.h"
 
 namespace plugin::resources {
@@ -56,29 +56,12 @@ TEST_F(EndpointTest, BuiltFromTheContext) {
   EXPECT_TRUE(e.Global);
   EXPECT_TRUE(e.Locations.empty());
   EXPECT_EQ(e.PluginContext, context);
-  ASSERT_NE(e.Context, nullptr);
-  EXPECT_FALSE(e.Context->Done());
 
   context->fake.config.values["region"] = "tm-south";
   context->fake.config.values["api-version"] = "v3";
   e = GetNorvaneEndpoint(context, "");
   EXPECT_EQ(e.Region, "tm-south");
   EXPECT_EQ(e.APIVersion, "v3");
-}
-
-TEST_F(EndpointTest, FromTheCommandContext) {
-  cli::App app;
-  app.Metadata["pluginContext"] = std::shared_ptr<sdk::plugin::PluginContext>(context);
-  cli::Command leaf;
-  leaf.Name = "leaf";
-  std::string baseURL;
-  leaf.Action = [&](cli::Context& c) {
-    baseURL = GetNorvaneEndpoint(c, "http://h:1").GetBaseURL();
-    return sdk::Error();
-  };
-  app.Commands = {leaf};
-  ASSERT_FALSE(app.Run({"x", "leaf"}));
-  EXPECT_EQ(baseURL, "http://h:1/global/v2");
 }
 
 TEST_F(EndpointTest, BaseURLChoice) {
@@ -147,7 +130,7 @@ std::map<std::string, std::string> Headers(const sdk::rest::Request& request) {
 
 TEST_F(EndpointTest, ServiceHeaders) {
   NorvaneEndpoint e = GetNorvaneEndpoint(context, "http://h");
-  sdk::rest::Request request = e.NewRequest("GET", "/norvane/logging/getConfigs?cluster=c", std::nullopt, {});
+  sdk::rest::Request request = e.ServiceRequest("GET", "/norvane/logging/getConfigs?cluster=c", std::nullopt, {});
   EXPECT_EQ(request.method(), "GET");
   EXPECT_EQ(request.rawUrl(), "http://h/global/v2/norvane/logging/getConfigs?cluster=c");
   std::map<std::string, std::string> want = {
@@ -169,7 +152,7 @@ TEST_F(EndpointTest, ServiceHeaders) {
   NorvaneEndpoint bare;
   bare.BaseURLPath = "http://h";
   bare.APIVersion = "v2";
-  auto headers = Headers(bare.NewRequest("POST", "/p", std::nullopt, {}));
+  auto headers = Headers(bare.ServiceRequest("POST", "/p", std::nullopt, {}));
   EXPECT_EQ(headers.count("X-Region"), 0u);
   EXPECT_EQ(headers.count("Accept-Language"), 0u);
   EXPECT_EQ(headers["Authorization"], "");
@@ -180,13 +163,13 @@ TEST_F(EndpointTest, ServiceHeaders) {
             "akamai-x-get-extracted-values, akamai-x-get-nonces, akamai-x-get-ssl-client-session-id, "
             "akamai-x-get-true-cache-key, akamai-x-serial-no, akamai-x-get-request-id, akamai-x-feo-trace");
   env.Set("ZEPHRA_TRACE", std::nullopt);
-  EXPECT_EQ(Headers(bare.NewRequest("POST", "/p", std::nullopt, {})).count("Pragma"), 0u);
+  EXPECT_EQ(Headers(bare.ServiceRequest("POST", "/p", std::nullopt, {})).count("Pragma"), 0u);
   env.Set("SKYRUN_TRACE", "/tmp/trace.log");
-  EXPECT_EQ(Headers(bare.NewRequest("POST", "/p", std::nullopt, {})).count("Pragma"), 1u);
+  EXPECT_EQ(Headers(bare.ServiceRequest("POST", "/p", std::nullopt, {})).count("Pragma"), 1u);
 
   // A region given as an extra header wins; locations become query parameters.
   e.Locations = {"fra02", "ams03"};
-  auto withExtra = e.NewRequest("GET", "/p?x=1", nlohmann::ordered_json{{"k", 1}}, {{"X-Region", "other"}});
+  auto withExtra = e.ServiceRequest("GET", "/p?x=1", nlohmann::ordered_json{{"k", 1}}, {{"X-Region", "other"}});
   EXPECT_EQ(Headers(withExtra)["X-Region"], "other");
   auto built = withExtra.Build();
   EXPECT_EQ(built->URL, "http://h/global/v2/p?location=fra02&location=ams03&x=1");
@@ -273,7 +256,7 @@ class UserFacingFailureTest : public RequestTest {
       sdk::rest::Into target(thing);
       RequestBody body;
       if (c.method == "POST") body = nlohmann::ordered_json{{"cluster", "c"}};
-      sdk::rest::Reply reply = e.MakeRequest(c.method, "/norvane/logging/x", body, &target);
+      sdk::rest::Reply reply = e.Call(c.method, "/norvane/logging/x", body, &target);
       EXPECT_EQ(reply.error.Message(), c.wantError) << c.name;
       EXPECT_EQ(server.Requests().size(), c.wantAttempts) << c.name;
       ASSERT_TRUE(reply.response.has_value()) << c.name;
@@ -367,7 +350,7 @@ TEST_F(RequestTest, EachAttemptHasItsOwnRequestID) {
   TestServer server;
   server.Reply({503, "<p>down</p>", "text/html"});
   NorvaneEndpoint e = Endpoint(server.URL());
-  auto reply = e.MakeRequest("GET", "/norvane/monitoring/getConfigs?cluster=c1", std::nullopt, nullptr);
+  auto reply = e.Call("GET", "/norvane/monitoring/getConfigs?cluster=c1", std::nullopt, nullptr);
   EXPECT_EQ(reply.error.Message(), "Error response from server. Status code: 503");
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 3u);
@@ -397,7 +380,7 @@ TEST_F(RequestTest, FailedConnections) {
   for (const std::string method : {"GET", "POST"}) {
     int before = server.Connections();
     NorvaneEndpoint e = Endpoint(server.URL());
-    auto reply = e.MakeRequest(method, "/norvane/logging/createConfig", std::nullopt, nullptr);
+    auto reply = e.Call(method, "/norvane/logging/createConfig", std::nullopt, nullptr);
     EXPECT_FALSE(reply.response.has_value());
     std::string title = method == "GET" ? "Get" : "Post";
     EXPECT_THAT(reply.error.Message(),
@@ -416,7 +399,7 @@ TEST_F(RequestTest, ServerThatNeverAnswersIsBoundedByTheResourceTimeout) {
   for (const std::string method : {"POST", "GET"}) {
     NorvaneEndpoint e = Endpoint(server.URL());
     auto start = std::chrono::steady_clock::now();
-    auto reply = e.MakeRequest(method, "/norvane/logging/getConfigs?cluster=c", std::nullopt, nullptr);
+    auto reply = e.Call(method, "/norvane/logging/getConfigs?cluster=c", std::nullopt, nullptr);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     int attempts = method == "GET" ? 3 : 1;
     EXPECT_GE(seconds, 0.95 * attempts) << method;
@@ -443,7 +426,7 @@ TEST_F(RequestTest, ReplyAnnouncedBeyondTheCapFailsOnce) {
     Thing thing;
     sdk::rest::Into target(thing);
     auto start = std::chrono::steady_clock::now();
-    auto reply = e.MakeRequest("GET", "/norvane/logging/getConfigs?cluster=c", std::nullopt, &target);
+    auto reply = e.Call("GET", "/norvane/logging/getConfigs?cluster=c", std::nullopt, &target);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << status;
     EXPECT_THAT(reply.error.Message(),
                 HasSubstr("Error reading response: response body exceeds the limit of 67108864 bytes"))
@@ -477,7 +460,7 @@ TEST_F(RequestTest, BodyTrickledForeverIsCutOffByTheWholeAttemptLimit) {
     Thing thing;
     sdk::rest::Into target(thing);
     auto start = std::chrono::steady_clock::now();
-    auto reply = e.MakeRequest("POST", "/norvane/logging/createConfig",
+    auto reply = e.Call("POST", "/norvane/logging/createConfig",
                                nlohmann::ordered_json{{"cluster", "c"}}, &target);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, kAttemptLimitFactor - 0.05) << c.status;
@@ -496,7 +479,7 @@ TEST_F(RequestTest, HugeResourceTimeoutStillSends) {
     Thing thing;
     sdk::rest::Into target(thing);
     auto reply =
-        e.MakeRequest("GET", "/norvane/logging/getConfig?cluster=c&instance=i", std::nullopt, &target);
+        e.Call("GET", "/norvane/logging/getConfig?cluster=c&instance=i", std::nullopt, &target);
     EXPECT_FALSE(reply.error) << setting << ": " << reply.error.Message();
     EXPECT_EQ(thing.name, "n") << setting;
   }
@@ -508,7 +491,7 @@ TEST_F(RequestTest, TraceOfARequest) {
   NorvaneEndpoint e = Endpoint(server.URL());
   Thing thing;
   sdk::rest::Into target(thing);
-  auto reply = e.MakeRequest("POST", "/norvane/logging/removeConfig",
+  auto reply = e.Call("POST", "/norvane/logging/removeConfig",
                              nlohmann::ordered_json{{"cluster", "c"}}, &target);
   ASSERT_FALSE(reply.error) << reply.error.Message();
   EXPECT_EQ(thing.name, "n");
@@ -552,16 +535,16 @@ TEST_F(RequestTest, HandleErrorAndWrapConnectionError) {
   withIncident.Response.ID = "c";
   wire::APIError empty;
 
-  auto fromAPI = e.HandleError(status503, sdk::Error::New("ignored"), nullptr, &withIncident);
+  auto fromAPI = e.ErrorFor(status503, sdk::Error::New("ignored"), &withIncident);
   ASSERT_NE(fromAPI.As<wire::APIError>(), nullptr);
   EXPECT_EQ(fromAPI.Message(), "d (c)\n\nIncident ID: inc");
-  EXPECT_EQ(e.HandleError(status503, sdk::Error::New("kept"), nullptr, &empty).Message(), "kept");
-  EXPECT_EQ(e.HandleError(status503, {}, nullptr, &empty).Message(),
+  EXPECT_EQ(e.ErrorFor(status503, sdk::Error::New("kept"), &empty).Message(), "kept");
+  EXPECT_EQ(e.ErrorFor(status503, {}, &empty).Message(),
             "Error response from server. Status code: 503");
   sdk::rest::Response ok;
   ok.StatusCode = 299;
-  EXPECT_FALSE(e.HandleError(ok, {}, nullptr, &empty));
-  EXPECT_EQ(e.HandleError(std::nullopt, sdk::Error::New("x"), nullptr, &empty).Message(), "x");
+  EXPECT_FALSE(e.ErrorFor(ok, {}, &empty));
+  EXPECT_EQ(e.ErrorFor(std::nullopt, sdk::Error::New("x"), &empty).Message(), "x");
   EXPECT_THAT(trace->All(),
               HasSubstr("Request failed with error: &errors.errorString{s:\"kept\"}, &{ 503 }"));
 
@@ -580,7 +563,7 @@ TEST_F(RequestTest, HandleErrorAndWrapConnectionError) {
 TEST_F(RequestTest, BuildFailureSendsNothing) {
   TestServer server;
   NorvaneEndpoint e = Endpoint(server.URL());
-  auto reply = e.MakeRequest("POST", "/p", nlohmann::ordered_json{{"cluster", "\xff"}}, nullptr);
+  auto reply = e.Call("POST", "/p", nlohmann::ordered_json{{"cluster", "\xff"}}, nullptr);
   EXPECT_THAT(reply.error.Message(), StartsWith("Invalid JSON request: "));
   EXPECT_TRUE(server.Requests().empty());
   EXPECT_THAT(trace->All(), HasSubstr("An error occurred while building request:\nInvalid JSON request: "));

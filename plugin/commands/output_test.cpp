@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "cli/parse.h"
-#include "plugin/commands/output_format.h"
+#include "plugin/commands/output.h"
 #include "plugin/flags/flags.h"
 
 namespace plugin::commands {

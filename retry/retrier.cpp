@@ -1,11 +1,11 @@
-#include "protect/retrier.h"
+#include "retry/retrier.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 
-namespace protect {
+namespace retry {
 namespace {
 
 constexpr unsigned kDefaultMaxTries = 3;
@@ -75,4 +75,4 @@ Retrier NewRetrier(const std::optional<RetrierConfig>& config) {
   return Retrier(maxTries, std::chrono::nanoseconds(backoff), multiplier);
 }
 
-}  // namespace protect
+}  // namespace retry

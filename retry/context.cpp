@@ -1,6 +1,6 @@
-#include "protect/context.h"
+#include "retry/context.h"
 
-namespace protect {
+namespace retry {
 
 std::shared_ptr<Context> Context::Background() { return std::shared_ptr<Context>(new Context(false)); }
 
@@ -31,4 +31,4 @@ sdk::Error Context::Sleep(std::chrono::nanoseconds duration) const {
   return cancelled_ ? sdk::Error::New("context canceled") : sdk::Error();
 }
 
-}  // namespace protect
+}  // namespace retry

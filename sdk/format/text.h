@@ -1,0 +1,25 @@
+// Small text steps shared by every layer: ASCII case, blanks at either end.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace sdk {
+
+// The six ASCII white-space characters.
+inline constexpr std::string_view kAsciiSpace = " \t\n\v\f\r";
+
+// ASCII letters in lower case; every other byte as it is.
+std::string AsciiLower(std::string_view text);
+
+// The text without the bytes of blanks at either end.
+std::string_view TrimBlanks(std::string_view text, std::string_view blanks = kAsciiSpace);
+
+// Whether the text holds nothing but bytes of blanks.
+bool IsBlank(std::string_view text, std::string_view blanks = kAsciiSpace);
+
+// Characters of UTF-8 text (bytes that do not continue a sequence).
+std::size_t CharCount(std::string_view text);
+
+}  // namespace sdk
