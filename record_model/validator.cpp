@@ -8,6 +8,7 @@
 
 #include "record_model/date_stamp.h"
 #include "record_model/decimal.h"
+#include "sdk/json/parse.h"
 
 namespace record_model {
 namespace {
@@ -52,8 +53,9 @@ bool IsDateStamp(const std::optional<std::string>& value) { return value && Pars
 
 bool IsJSONStringMap(const std::optional<std::string>& value) {
   if (!value) return false;
-  nlohmann::json doc = nlohmann::json::parse(*value, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return false;
+  sdk::Result<nlohmann::json> parsed = sdk::json::ParseJSON(*value);
+  if (!parsed.ok()) return false;
+  const nlohmann::json& doc = parsed.value();
   if (doc.is_null()) return true;
   if (!doc.is_object()) return false;
   for (const auto& member : doc.items()) {

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "sdk/errors/error.h"
-#include "sdk/rest/json_fields.h"
+#include "sdk/json/fields.h"
 
 namespace wire {
 
-using sdk::rest::Omit;
+using sdk::json::Omit;
 
 // Body of create.
 struct ConfigBody {
@@ -119,10 +119,10 @@ struct MessageResponse {
 
 #define NV_WIRE_RECORD(Type)                                            \
   inline void to_json(nlohmann::ordered_json& out, const Type& record) { \
-    sdk::rest::EncodeMembers(out, record);                              \
+    sdk::json::EncodeMembers(out, record);                              \
   }                                                                     \
   inline sdk::Error FromJSON(const nlohmann::json& value, Type& record) { \
-    return sdk::rest::DecodeMembers(value, record, #Type);              \
+    return sdk::json::DecodeMembers(value, record, #Type);              \
   }
 NV_WIRE_RECORD(ConfigBody)
 NV_WIRE_RECORD(ModifyBody)

@@ -6,7 +6,7 @@
 
 #include "sdk/errors/error.h"
 #include "sdk/rest/json_decode.h"
-#include "sdk/rest/json_fields.h"
+#include "sdk/json/fields.h"
 
 namespace wire {
 
@@ -21,13 +21,13 @@ struct ErrorResponse {
 
   template <class Self, class Visit>
   static void Members(Self& body, Visit&& visit) {
-    visit("incidentID", body.ReqID, sdk::rest::Omit::kNever);
-    visit("code", body.ID, sdk::rest::Omit::kNever);
-    visit("description", body.Err, sdk::rest::Omit::kNever);
-    visit("type", body.Type, sdk::rest::Omit::kNever);
-    visit("recoveryCLI", body.RecoveryCLI, sdk::rest::Omit::kEmpty);
-    visit("recoveryUI", body.RecoveryUI, sdk::rest::Omit::kEmpty);
-    visit("terseDescription", body.TerseErr, sdk::rest::Omit::kEmpty);
+    visit("incidentID", body.ReqID, sdk::json::Omit::kNever);
+    visit("code", body.ID, sdk::json::Omit::kNever);
+    visit("description", body.Err, sdk::json::Omit::kNever);
+    visit("type", body.Type, sdk::json::Omit::kNever);
+    visit("recoveryCLI", body.RecoveryCLI, sdk::json::Omit::kEmpty);
+    visit("recoveryUI", body.RecoveryUI, sdk::json::Omit::kEmpty);
+    visit("terseDescription", body.TerseErr, sdk::json::Omit::kEmpty);
   }
 };
 
@@ -41,7 +41,7 @@ class APIError final : public sdk::ErrorValue, public sdk::rest::JSONTarget {
   template <class Self, class Visit>
   static void Members(Self& error, Visit&& visit) {
     ErrorResponse::Members(error.Response, visit);
-    visit("data", error.Data, sdk::rest::Omit::kNever);
+    visit("data", error.Data, sdk::json::Omit::kNever);
   }
 
   // "%s (%s)\n\n[%s\n]Incident ID: %s": description, code, recovery text

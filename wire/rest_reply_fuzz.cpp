@@ -44,7 +44,7 @@ void Decode(const ScriptedReply& scripted) {
   const std::string text = Encode(record);
   T again{};
   using wire::FromJSON;
-  using sdk::rest::FromJSON;  // a list of configurations
+  using sdk::json::FromJSON;  // a list of configurations
   Check(!FromJSON(nlohmann::json::parse(text), again), "an encoded wire record does not decode");
   Check(Encode(again) == text, "a wire record does not decode back to itself");
 }
@@ -64,9 +64,9 @@ void ElementsAsWhole(const std::string& body) {
   const sdk::Error streamedError = sdk::rest::DecodeJSONText(body, streamed);
   wire::ObsConfigs whole = Filled();
   sdk::Error wholeError;
-  const sdk::Result<nlohmann::json> document = sdk::rest::ParseJSON(body);
+  const sdk::Result<nlohmann::json> document = sdk::rest::ParseReply(body);
   if (document.ok()) {
-    wholeError = sdk::rest::FromJSON(document.value(), whole);
+    wholeError = sdk::json::FromJSON(document.value(), whole);
   } else {
     wholeError = document.error();
   }

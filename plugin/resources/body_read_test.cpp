@@ -22,7 +22,7 @@ struct Named {
   std::string name;
 };
 sdk::Error FromJSON(const nlohmann::json& value, Named& out) {
-  return sdk::rest::JSONObject(value, "Named").Field("name", out.name).Done();
+  return sdk::json::JSONObject(value, "Named").Field("name", out.name).Done();
 }
 
 TEST_F(BodyReadTest, BodyCutOffAfterA2xxHead) {

@@ -233,7 +233,7 @@ struct Thing {
   std::string name;
 };
 sdk::Error FromJSON(const nlohmann::json& value, Thing& out) {
-  return sdk::rest::JSONObject(value, "Thing").Field("name", out.name).Done();
+  return sdk::json::JSONObject(value, "Thing").Field("name", out.name).Done();
 }
 
 // What the user reads when a request fails, and how often it was sent.

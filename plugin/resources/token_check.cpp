@@ -1,75 +1,25 @@
-#include "plugin/resources/token_check.h"
-
+// Whether the stored IAM token is still good, and its refresh when it is not.
 #include <chrono>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "plugin/resources/service_client.h"
 #include "sdk/authentication/errors.h"
-#include "sdk/format/base64.h"
-#include "sdk/rest/http.h"
+#include "sdk/configuration/token_info.h"
 #include "sdk/rest/json_decode.h"
 #include "sdk/trace/sanitize.h"
 #include "sdk/trace/trace.h"
 
 namespace plugin::resources {
-namespace {
-
-std::optional<nlohmann::json> DecodeSegment(const std::string& segment) {
-  std::optional<std::string> bytes = sdk::DecodeBase64URL(segment);
-  if (!bytes) return std::nullopt;
-  try {
-    return nlohmann::json::parse(*bytes);
-  } catch (const nlohmann::json::exception&) {
-    return std::nullopt;
-  }
-}
-
-}  // namespace
-
-sdk::Result<JWTClaims> ParseJWTToken(const std::string& token) {
-  std::string text = token;
-  if (text.rfind("bearer ", 0) == 0 || text.rfind("Bearer ", 0) == 0) text = text.substr(7);
-  std::size_t first = text.find('.');
-  std::size_t second = first == std::string::npos ? first : text.find('.', first + 1);
-  if (second == std::string::npos || text.find('.', second + 1) != std::string::npos) {
-    return sdk::Error::New("cannot parse token");
-  }
-  auto header = DecodeSegment(text.substr(0, first));
-  if (!header || !header->is_object()) return sdk::Error::New("token malformed");
-
-  JWTClaims claims;
-  if (auto payload = DecodeSegment(text.substr(first + 1, second - first - 1))) {
-    // Each claim on its own: one of the wrong kind leaves only itself empty.
-    auto read = [&](const char* key, auto& field) {
-      sdk::rest::JSONObject(*payload, "StandardClaims").Field(key, field);
-    };
-    read("aud", claims.Audience);
-    read("exp", claims.ExpiresAt);
-    read("jti", claims.Id);
-    read("iat", claims.IssuedAt);
-    read("iss", claims.Issuer);
-    read("nbf", claims.NotBefore);
-    read("sub", claims.Subject);
-  }
-  return claims;
-}
-
-bool TokenOutOfDate(const JWTClaims& claims, std::int64_t now) {
-  if (claims.ExpiresAt != 0 && claims.ExpiresAt < now) return true;
-  if (claims.IssuedAt != 0 && claims.IssuedAt > now) return true;
-  return claims.NotBefore != 0 && claims.NotBefore > now;
-}
 
 sdk::Error Endpoint::RefreshIAMTokenIfNeeded() {
   auto& trace = sdk::trace::Logger();
   trace.Println("Validating IAM token locally");
   if (!PluginContext) return {};
-  auto claims = ParseJWTToken(PluginContext->IAMToken());
+  auto claims = sdk::configuration::ParseJWTToken(PluginContext->IAMToken());
   if (!claims.ok()) return {};
   auto now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-  if (!TokenOutOfDate(*claims, now.count())) return {};
+  if (!sdk::configuration::TokenOutOfDate(*claims, now.count())) return {};
 
   trace.Println("The IAM token is expired, attempting to refresh");
   auto refreshed = PluginContext->RefreshIAMToken();

@@ -9,12 +9,11 @@
 #include <string>
 
 #include "fuzz/support.h"
-#include "plugin/resources/token_check.h"
+#include "sdk/configuration/token_info.h"
 #include "sdk/format/base64.h"
 
 namespace {
 
-namespace res = plugin::resources;
 
 // base64url without padding.
 std::string Segment(std::string_view data) {
@@ -28,14 +27,14 @@ std::string Segment(std::string_view data) {
 }
 
 void Read(const std::string& token) {
-  sdk::Result<res::JWTClaims> claims = res::ParseJWTToken(token);
+  sdk::Result<sdk::configuration::JWTClaims> claims = sdk::configuration::ParseJWTToken(token);
   if (!claims.ok()) {
     (void)claims.error().Message();
     return;
   }
-  (void)res::TokenOutOfDate(*claims, 1700000000);
-  (void)res::TokenOutOfDate(*claims, INT64_MIN);
-  (void)res::TokenOutOfDate(*claims, INT64_MAX);
+  (void)sdk::configuration::TokenOutOfDate(*claims, 1700000000);
+  (void)sdk::configuration::TokenOutOfDate(*claims, INT64_MIN);
+  (void)sdk::configuration::TokenOutOfDate(*claims, INT64_MAX);
 }
 
 }  // namespace

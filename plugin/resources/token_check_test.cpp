@@ -1,4 +1,4 @@
-#include "plugin/resources/token_check.h"
+#include "sdk/configuration/token_info.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +12,9 @@
 namespace plugin::resources {
 namespace {
 
+using sdk::configuration::JWTClaims;
+using sdk::configuration::ParseJWTToken;
+using sdk::configuration::TokenOutOfDate;
 using sdk::rest::testing::TestServer;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;

@@ -84,8 +84,8 @@ struct ListingEntry {
 };
 
 sdk::Error FromJSON(const nlohmann::json& value, ListingEntry& entry) {
-  if (!value.is_object()) return sdk::Errorf("json: cannot unmarshal %s into a listing entry", sdk::rest::JSONKind(value));
-  return sdk::rest::JSONObject(value, "ListingEntry").Field("version", entry.version).Field("updated", entry.updated).Done();
+  if (!value.is_object()) return sdk::Errorf("json: cannot unmarshal %s into a listing entry", sdk::json::JSONKind(value));
+  return sdk::json::JSONObject(value, "ListingEntry").Field("version", entry.version).Field("updated", entry.updated).Done();
 }
 
 std::string ListingText(const std::vector<ListingEntry>& entries) {

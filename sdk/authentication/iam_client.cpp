@@ -85,7 +85,7 @@ Result<Endpoint> Client::GetEndpoint() const {
 }
 
 Error FromJSON(const nlohmann::json& value, Token& out) {
-  return rest::JSONObject(value, "Token")
+  return json::JSONObject(value, "Token")
       .Field("access_token", out.AccessToken)
       .Field("refresh_token", out.RefreshToken)
       .Field("token_type", out.TokenType)
@@ -97,7 +97,7 @@ Error FromJSON(const nlohmann::json& value, Token& out) {
 }
 
 Error FromJSON(const nlohmann::json& value, Endpoint& out) {
-  return rest::JSONObject(value, "Endpoint")
+  return json::JSONObject(value, "Endpoint")
       .Field("authorization_endpoint", out.AuthorizationEndpoint)
       .Field("token_endpoint", out.TokenEndpoint)
       .Field("passcode_endpoint", out.PasscodeEndpoint)
@@ -112,14 +112,14 @@ struct Requirements {
 };
 
 Error FromJSON(const nlohmann::json& value, Requirements& out) {
-  return rest::JSONObject(value, "Requirements").Field("code", out.Code).Field("error", out.Error_).Done();
+  return json::JSONObject(value, "Requirements").Field("code", out.Code).Field("error", out.Error_).Done();
 }
 
 }  // namespace
 
 Error FromJSON(const nlohmann::json& value, ErrorBody& out) {
   Requirements requirements;
-  Error err = rest::JSONObject(value, "ErrorBody")
+  Error err = json::JSONObject(value, "ErrorBody")
                   .Field("errorCode", out.ErrorCode)
                   .Field("errorMessage", out.ErrorMessage)
                   .Field("errorDetails", out.ErrorDetails)

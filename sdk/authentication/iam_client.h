@@ -6,7 +6,7 @@
 #include "sdk/authentication/token_request.h"
 #include "sdk/errors/error.h"
 #include "sdk/rest/client.h"
-#include "sdk/rest/unix_time.h"
+#include "sdk/json/unix_time.h"
 
 namespace sdk::authentication::iam {
 
@@ -32,7 +32,7 @@ struct Token {
   std::string RefreshToken;     // "refresh_token"
   std::string TokenType;        // "token_type"
   std::string Scope;            // "scope"
-  rest::UnixTime Expiry;        // "expiration"
+  json::UnixTime Expiry;        // "expiration"
   std::string UAAToken;         // "uaa_token"
   std::string UAARefreshToken;  // "uaa_refresh_token"
 };

@@ -13,7 +13,7 @@ struct ErrorBody {
 };
 
 Error FromJSON(const nlohmann::json& value, ErrorBody& out) {
-  return rest::JSONObject(value, "ErrorBody")
+  return json::JSONObject(value, "ErrorBody")
       .Field("error", out.Code)
       .Field("error_description", out.Description)
       .Done();
@@ -64,7 +64,7 @@ Error Client::DisconnectIAM(const std::string& token) const {
 }
 
 Error FromJSON(const nlohmann::json& value, Token& out) {
-  return rest::JSONObject(value, "Token")
+  return json::JSONObject(value, "Token")
       .Field("access_token", out.AccessToken)
       .Field("refresh_token", out.RefreshToken)
       .Field("token_type", out.TokenType)

@@ -78,7 +78,39 @@ struct VexaConfigData final : DataInterface {
 
   RawData raw;
 
-  // Members in declaration order. Fails for a time outside years 0..9999.
+  // The members the file holds, in its order.
+  template <class Self, class Visit>
+  static void Members(Self& r, Visit&& visit) {
+    visit("APIEndpoint", r.APIEndpoint, json::Omit::kNever);
+    visit("ConsoleEndpoint", r.ConsoleEndpoint, json::Omit::kNever);
+    visit("CloudType", r.CloudType, json::Omit::kNever);
+    visit("CloudName", r.CloudName, json::Omit::kNever);
+    visit("Region", r.Region, json::Omit::kNever);
+    visit("RegionID", r.RegionID, json::Omit::kNever);
+    visit("IAMEndpoint", r.IAMEndpoint, json::Omit::kNever);
+    visit("IAMToken", r.IAMToken, json::Omit::kNever);
+    visit("IAMRefreshToken", r.IAMRefreshToken, json::Omit::kNever);
+    visit("Account", r.Account, json::Omit::kNever);
+    visit("ResourceGroup", r.ResourceGroup, json::Omit::kNever);
+    visit("LoginAt", r.LoginAt, json::Omit::kNever);
+    visit("CFEETargeted", r.CFEETargeted, json::Omit::kNever);
+    visit("CFEEEnvID", r.CFEEEnvID, json::Omit::kNever);
+    visit("PluginRepos", r.PluginRepos, json::Omit::kNever);
+    visit("SSLDisabled", r.SSLDisabled, json::Omit::kNever);
+    visit("Locale", r.Locale, json::Omit::kNever);
+    visit("Trace", r.Trace, json::Omit::kNever);
+    visit("ColorEnabled", r.ColorEnabled, json::Omit::kNever);
+    visit("HTTPTimeout", r.HTTPTimeout, json::Omit::kNever);
+    visit("CLIInfoEndpoint", r.CLIInfoEndpoint, json::Omit::kNever);
+    visit("CheckCLIVersionDisabled", r.CheckCLIVersionDisabled, json::Omit::kNever);
+    visit("UsageStatsDisabled", r.UsageStatsDisabled, json::Omit::kNever);
+    visit("SDKVersion", r.SDKVersion, json::Omit::kNever);
+    visit("UpdateCheckInterval", r.UpdateCheckInterval, json::Omit::kNever);
+    visit("UpdateRetryCheckInterval", r.UpdateRetryCheckInterval, json::Omit::kNever);
+    visit("UpdateNotificationInterval", r.UpdateNotificationInterval, json::Omit::kNever);
+  }
+
+  // Members in their order. Fails for a time outside years 0..9999.
   Result<nlohmann::ordered_json> ToJSON() const;
   Result<std::string> Marshal() override;
   // Reads every member that it can into the record, skipping only those
@@ -121,6 +153,34 @@ struct CFConfigData final : DataInterface {
   std::string MinRecommendedCLIVersion;
 
   RawData raw;
+
+  template <class Self, class Visit>
+  static void Members(Self& r, Visit&& visit) {
+    visit("ConfigVersion", r.ConfigVersion, json::Omit::kNever);
+    visit("Target", r.Target, json::Omit::kNever);
+    visit("APIVersion", r.APIVersion, json::Omit::kNever);
+    visit("AuthorizationEndpoint", r.AuthorizationEndpoint, json::Omit::kNever);
+    visit("LoggregatorEndpoint", r.LoggregatorEndpoint, json::Omit::kNever);
+    visit("DopplerEndpoint", r.DopplerEndpoint, json::Omit::kNever);
+    visit("UaaEndpoint", r.UaaEndpoint, json::Omit::kNever);
+    visit("RoutingAPIEndpoint", r.RoutingAPIEndpoint, json::Omit::kNever);
+    visit("LoginAt", r.LoginAt, json::Omit::kNever);
+    visit("AccessToken", r.AccessToken, json::Omit::kNever);
+    visit("RefreshToken", r.RefreshToken, json::Omit::kNever);
+    visit("UAAOAuthClient", r.UAAOAuthClient, json::Omit::kNever);
+    visit("UAAOAuthClientSecret", r.UAAOAuthClientSecret, json::Omit::kNever);
+    visit("SSHOAuthClient", r.SSHOAuthClient, json::Omit::kNever);
+    visit("OrganizationFields", r.OrganizationFields, json::Omit::kNever);
+    visit("SpaceFields", r.SpaceFields, json::Omit::kNever);
+    visit("SSLDisabled", r.SSLDisabled, json::Omit::kNever);
+    visit("AsyncTimeout", r.AsyncTimeout, json::Omit::kNever);
+    visit("Trace", r.Trace, json::Omit::kNever);
+    visit("ColorEnabled", r.ColorEnabled, json::Omit::kNever);
+    visit("Locale", r.Locale, json::Omit::kNever);
+    visit("PluginRepos", r.PluginRepos, json::Omit::kNever);
+    visit("MinCLIVersion", r.MinCLIVersion, json::Omit::kNever);
+    visit("MinRecommendedCLIVersion", r.MinRecommendedCLIVersion, json::Omit::kNever);
+  }
 
   Result<nlohmann::ordered_json> ToJSON() const;
   // Always as version 3.

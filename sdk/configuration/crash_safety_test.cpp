@@ -12,6 +12,7 @@
 
 #include "sdk/configuration/config_data.h"
 #include "sdk/configuration/json_text.h"
+#include "sdk/json/parse.h"
 #include "sdk/configuration/repository.h"
 #include "tests/support/files.h"
 
@@ -70,8 +71,8 @@ TEST(CrashSafetyTest, KilledWriterLeavesOldOrNewFile) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << status;
 
     const std::string text = testing::ReadFile(dir + "/config.json");
-    auto parsed = ParseJSON(text);
-    ASSERT_TRUE(parsed.has_value()) << "round " << round << ": the file does not decode";
+    auto parsed = sdk::json::ParseJSON(text);
+    ASSERT_TRUE(parsed.ok()) << "round " << round << ": the file does not decode";
     const json& host = *parsed;
     const std::string token = host.value("IAMToken", "");
     const std::string locale = host.value("Locale", "");

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <vector>
 
 #include "sdk/format/json_string.h"
+#include "sdk/json/parse.h"
 
 namespace sdk::configuration {
 namespace {
 
-// Hands each byte outside strings to visit, which may move the offset on and
-// returns false to stop.
-template <typename Visit>
-void WalkOutsideStrings(std::string_view text, Visit visit) {
+// The offset at which the text nests deeper than the parser allows, if it
+// does: where the parser stopped is not told.
+std::optional<std::size_t> TooDeepAt(std::string_view text) {
+  int depth = 0;
   bool inString = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -25,59 +25,13 @@ void WalkOutsideStrings(std::string_view text, Visit visit) {
       }
     } else if (c == '"') {
       inString = true;
-    } else if (!visit(i)) {
-      return;
-    }
-  }
-}
-
-// The offset at which the text nests deeper than the limit, if it does.
-std::optional<std::size_t> TooDeepAt(std::string_view text) {
-  int depth = 0;
-  std::optional<std::size_t> at;
-  WalkOutsideStrings(text, [&](std::size_t& i) {
-    const char c = text[i];
-    if (c == '[' || c == '{') {
-      if (++depth > kMaxJSONDepth) at = i;
+    } else if (c == '[' || c == '{') {
+      if (++depth > json::kMaxNesting) return i;
     } else if (c == ']' || c == '}') {
       --depth;
     }
-    return !at;
-  });
-  return at;
-}
-
-bool WithinDepth(std::string_view text) { return !TooDeepAt(text); }
-
-bool IsNumberStart(char c) { return c == '-' || (c >= '0' && c <= '9'); }
-
-bool IsNumberChar(char c) {
-  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-}
-
-// The text of every number outside strings, in document order: the order
-// in which the parser meets them.
-std::vector<std::string_view> NumberTexts(std::string_view text) {
-  std::vector<std::string_view> out;
-  WalkOutsideStrings(text, [&](std::size_t& i) {
-    if (IsNumberStart(text[i])) {
-      std::size_t end = i + 1;
-      while (end < text.size() && IsNumberChar(text[end])) ++end;
-      out.push_back(text.substr(i, end - i));
-      i = end - 1;
-    }
-    return true;
-  });
-  return out;
-}
-
-// Whether the decoded value gives the text back: an integer of at most 18
-// digits (so within 64 bits) without a fraction, an exponent or a minus zero.
-bool DecodesToItself(std::string_view number) {
-  const std::string_view digits = number.substr(number[0] == '-' ? 1 : 0);
-  if (digits.empty() || digits.size() > 18) return false;
-  if (digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
-  return number != "-0";
+  }
+  return std::nullopt;
 }
 
 // Shortest digits that read back as the same double; exponent form only for
@@ -121,7 +75,7 @@ bool Append(std::string& out, const J& value, int depth) {
       return true;
     case nlohmann::json::value_t::binary: {
       const auto& bytes = value.get_binary();
-      if (!bytes.has_subtype() || bytes.subtype() != kNumberTextSubtype) return false;
+      if (!bytes.has_subtype() || bytes.subtype() != json::kNumberTextSubtype) return false;
       out.append(bytes.begin(), bytes.end());
       return true;
     }
@@ -175,32 +129,6 @@ Result<std::string> Encode(const J& value) {
 }
 
 }  // namespace
-
-std::optional<nlohmann::json> ParseJSON(std::string_view text) {
-  if (!WithinDepth(text)) return std::nullopt;
-  nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
-}
-
-std::optional<nlohmann::json> ParseJSONKeepingNumbers(std::string_view text) {
-  const std::vector<std::string_view> numbers = NumberTexts(text);
-  if (std::all_of(numbers.begin(), numbers.end(), DecodesToItself)) return ParseJSON(text);
-  if (!WithinDepth(text)) return std::nullopt;
-  std::size_t next = 0;
-  auto keepText = [&](int /*depth*/, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    if (event == nlohmann::json::parse_event_t::value && parsed.is_number() && next < numbers.size()) {
-      const std::string_view number = numbers[next++];
-      if (!DecodesToItself(number)) {
-        parsed = nlohmann::json::binary(std::vector<std::uint8_t>(number.begin(), number.end()), kNumberTextSubtype);
-      }
-    }
-    return true;
-  };
-  nlohmann::json value = nlohmann::json::parse(text, keepText, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
-}
 
 namespace {
 

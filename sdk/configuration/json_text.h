@@ -1,8 +1,8 @@
 // JSON text as the configuration files hold it: two-space indentation, no
-// newline after the closing brace, numbers in their shortest form.
+// newline after the closing brace, numbers in their shortest form or as the
+// file wrote them (sdk/json/parse.h reads them so).
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,20 +12,6 @@
 #include "sdk/errors/error.h"
 
 namespace sdk::configuration {
-
-// Deeper documents are refused: encoding them back would recurse that deep.
-inline constexpr int kMaxJSONDepth = 512;
-
-// None when the text is not one JSON value (or nests deeper than the limit).
-std::optional<nlohmann::json> ParseJSON(std::string_view text);
-
-// A number whose decoded value would not give its text back ("1.50", "-0",
-// "1e2", "100000000000000000000") is held as that text in a binary value of
-// this subtype, which EncodeIndented writes out unchanged.
-inline constexpr std::uint8_t kNumberTextSubtype = 0x4e;
-
-// ParseJSON, with every number written back as the file wrote it.
-std::optional<nlohmann::json> ParseJSONKeepingNumbers(std::string_view text);
 
 // Why text is not one JSON object (or null), and where.
 struct JSONProblem {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "sdk/json/parse.h"
+
 namespace sdk::configuration {
 namespace {
 
@@ -77,18 +79,7 @@ TEST(JSONTextTest, EscapesKeysAndValuesAndRepairsBrokenUTF8) {
   j["k\"<\xFF"] = "v\n&\xE2\x82";
   const std::string text = EncodeIndented(j).value();
   EXPECT_EQ(text, "{\n  \"k\\\"<\\ufffd\": \"v\\n&\\ufffd\\ufffd\"\n}");
-  EXPECT_TRUE(ParseJSON(text).has_value());
-}
-
-TEST(JSONTextTest, ParseRefusesBrokenAndTooDeepDocuments) {
-  EXPECT_TRUE(ParseJSON("{\"a\": [1, {\"b\": null}]}").has_value());
-  EXPECT_TRUE(ParseJSON("\"[[[[\"").has_value());
-  EXPECT_FALSE(ParseJSON("").has_value());
-  EXPECT_FALSE(ParseJSON("{\"a\": ").has_value());
-  EXPECT_FALSE(ParseJSON("{} {}").has_value());
-  EXPECT_FALSE(ParseJSON("1e400").has_value());
-  EXPECT_TRUE(ParseJSON(std::string(kMaxJSONDepth, '[') + std::string(kMaxJSONDepth, ']')).has_value());
-  EXPECT_FALSE(ParseJSON(std::string(kMaxJSONDepth + 1, '[') + std::string(kMaxJSONDepth + 1, ']')).has_value());
+  EXPECT_TRUE(sdk::json::ParseJSON(text).ok());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "sdk/configuration/config_data.h"
 #include "sdk/configuration/json_text.h"
+#include "sdk/json/parse.h"
 #include "tests/support/files.h"
 
 namespace sdk::configuration {
@@ -708,8 +709,8 @@ class HostFileTest : public RepositoryTest {
       EXPECT_EQ(repo->IAMToken(), "Bearer t") << c.name << ": the command goes on with its pair";
       if (c.problem.empty()) {
         json want = json::object();
-        std::optional<json> before = ParseJSON(c.content);
-        if (before && before->is_object()) want = *before;
+        Result<json> before = sdk::json::ParseJSON(c.content);
+        if (before.ok() && before->is_object()) want = *before;
         want["IAMToken"] = "Bearer t";
         want["IAMRefreshToken"] = "r";
         EXPECT_EQ(Host(), want) << c.name << ": every other member is kept as it was";

@@ -174,4 +174,13 @@ std::optional<Timestamp> Timestamp::ParseRFC3339(std::string_view text) {
   return FromUnix(local - offset, nanos, offset);
 }
 
+Error FromJSON(const nlohmann::json& value, Timestamp& out) {
+  if (value.is_null()) return {};
+  std::optional<Timestamp> time;
+  if (value.is_string()) time = Timestamp::ParseRFC3339(value.get_ref<const std::string&>());
+  if (!time) return Error::New("json: cannot unmarshal a value that is not an RFC 3339 time into a Timestamp");
+  out = *time;
+  return {};
+}
+
 }  // namespace sdk::configuration

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
+#include "sdk/errors/error.h"
+
 namespace sdk::configuration {
 
 class Timestamp {
@@ -37,5 +41,8 @@ class Timestamp {
   std::int32_t nanos_ = 0;
   std::int32_t offset_ = 0;
 };
+
+// An RFC 3339 text; null leaves the time as it was.
+Error FromJSON(const nlohmann::json& value, Timestamp& out);
 
 }  // namespace sdk::configuration

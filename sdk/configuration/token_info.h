@@ -1,9 +1,13 @@
-// Claims of a stored access token, read without any verification.
+// Claims of a stored access token, read without any verification: the one
+// reader of a token's parts.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "sdk/errors/error.h"
 
 #include "sdk/configuration/timestamp.h"
 
@@ -46,5 +50,25 @@ struct UAATokenInfo {
 // token-type word in front of the JWT does not matter.
 IAMTokenInfo NewIAMTokenInfo(const std::string& token);
 UAATokenInfo NewUAATokenInfo(const std::string& token);
+
+// The standard claims; zero or empty when absent or not of the expected kind.
+struct JWTClaims {
+  std::string Audience;        // "aud"
+  std::int64_t ExpiresAt = 0;  // "exp"
+  std::string Id;              // "jti"
+  std::int64_t IssuedAt = 0;   // "iat"
+  std::string Issuer;          // "iss"
+  std::int64_t NotBefore = 0;  // "nbf"
+  std::string Subject;         // "sub"
+};
+
+// Strips a leading "bearer " or "Bearer ". Fails with "cannot parse token"
+// unless there are three dot-separated parts and with "token malformed"
+// when the header is not a base64url JSON object; a faulty payload yields
+// the claims that could be read.
+Result<JWTClaims> ParseJWTToken(const std::string& token);
+
+// Expired (exp set and past), issued in the future, or not yet valid (nbf).
+bool TokenOutOfDate(const JWTClaims& claims, std::int64_t now);
 
 }  // namespace sdk::configuration

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "sdk/configuration/json_text.h"
+#include "sdk/json/parse.h"
 #include "sdk/configuration/repository.h"
 #include "tests/support/files.h"
 
@@ -30,8 +31,8 @@ std::shared_ptr<ReadWriter> Open(const std::string& dir, ErrorHandler onError) {
 }
 
 json Host(const std::string& dir) {
-  auto parsed = ParseJSON(testing::ReadFile(dir + "/config.json"));
-  return parsed ? *parsed : json();
+  auto parsed = sdk::json::ParseJSON(testing::ReadFile(dir + "/config.json"));
+  return parsed.ok() ? *parsed : nlohmann::json();
 }
 
 TEST(TokenWriteTest, KeepsWhatAnotherProcessWroteAfterTheLoad) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sdk/i18n/language.h"
+#include "sdk/json/parse.h"
 
 namespace sdk::i18n {
 namespace {
@@ -24,13 +25,14 @@ std::string* StringMember(nlohmann::json& object, const char* key) {
 
 }  // namespace
 
-Result<Catalogue> Catalogue::Parse(std::string_view fileName, std::string_view json) {
+Result<Catalogue> Catalogue::Parse(std::string_view fileName, std::string_view text) {
   Catalogue catalogue;
   catalogue.language_ = LanguageOfFile(fileName);
   if (catalogue.language_.empty()) return Errorf("no language found in %q", fileName);
 
-  nlohmann::json document = nlohmann::json::parse(json, nullptr, false);
-  if (document.is_discarded()) return Errorf("%s is not valid JSON", fileName);
+  Result<nlohmann::json> parsed = json::ParseJSON(text);
+  if (!parsed.ok()) return Errorf("%s is not valid JSON", fileName);
+  nlohmann::json& document = parsed.value();
   if (!document.is_array()) return Errorf("%s is not a JSON array of messages", fileName);
 
   catalogue.entries_.reserve(document.size());

@@ -16,7 +16,7 @@ class Catalogue {
   using Entry = std::pair<std::string, std::string>;  // ID, translation
 
   // Parses the catalogue file named fileName (a path is allowed).
-  static Result<Catalogue> Parse(std::string_view fileName, std::string_view json);
+  static Result<Catalogue> Parse(std::string_view fileName, std::string_view text);
 
   // The language tag taken from the file name, such as "zh-hans".
   const std::string& Language() const { return language_; }

@@ -2,6 +2,7 @@
 
 #include "sdk/configuration/file_io.h"
 #include "sdk/configuration/json_text.h"
+#include "sdk/json/parse.h"
 #include "sdk/i18n/runtime_texts.h"
 #include "sdk/plugin/plugin_config_rules.h"
 
@@ -49,12 +50,12 @@ auto ListRule(ElementRule rule) {
 Result<std::string> PluginStore::Data::Marshal() { return configuration::EncodeIndented(map); }
 
 Error PluginStore::Data::Unmarshal(std::string_view bytes) {
-  std::optional<Value> value = configuration::ParseJSON(bytes);
-  if (!value) return Error::New("the plug-in configuration is not valid JSON");
-  if (value->is_null()) return {};
-  if (!value->is_object()) return Error::New("the plug-in configuration does not hold a JSON object");
-  NumbersToFloat(*value);
-  map = std::move(*value);
+  Result<Value> value = json::ParseJSON(bytes);
+  if (!value.ok()) return Error::New("the plug-in configuration is not valid JSON");
+  if (value.value().is_null()) return {};
+  if (!value.value().is_object()) return Error::New("the plug-in configuration does not hold a JSON object");
+  NumbersToFloat(value.value());
+  map = std::move(value.value());
   return {};
 }
 

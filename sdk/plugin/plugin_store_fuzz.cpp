@@ -8,7 +8,7 @@
 
 #include "fuzz/memory_persistor.h"
 #include "fuzz/support.h"
-#include "sdk/configuration/json_text.h"
+#include "sdk/json/parse.h"
 #include "sdk/plugin/plugin_store.h"
 
 namespace {
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes = nv::fuzz::Text(data, size);
   // The keys the file holds, as the store would see them.
   std::vector<std::string> keys{"", "missing"};
-  if (std::optional<Value> parsed = sdk::configuration::ParseJSON(bytes); parsed && parsed->is_object()) {
+  if (sdk::Result<Value> parsed = sdk::json::ParseJSON(bytes); parsed.ok() && parsed.value().is_object()) {
     for (auto it = parsed->begin(); it != parsed->end(); ++it) keys.push_back(it.key());
   }
 
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)store.Erase("missing");
   (void)store.Set("fuzz-text", std::string(bytes.substr(0, 256)));
   Check(saved.has_value(), "a change to the plug-in store was not saved");
-  Check(sdk::configuration::ParseJSON(*saved).has_value(), "a saved plug-in store is not valid JSON");
+  Check(sdk::json::ParseJSON(*saved).ok(), "a saved plug-in store is not valid JSON");
   PluginStore reloaded(std::make_unique<MemoryPersistor>(*saved));
   for (const std::string& key : keys) {
     Check(reloaded.Get(key) == store.Get(key), "a saved plug-in store reads back differently");

@@ -9,6 +9,8 @@
 namespace sdk::rest {
 namespace {
 
+using namespace sdk::json;
+
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::RawServer;

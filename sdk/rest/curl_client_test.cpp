@@ -9,10 +9,12 @@
 #include "tests/support/scoped_env.h"
 #include "sdk/rest/client.h"
 #include "tests/support/test_server.h"
-#include "sdk/rest/unix_time.h"
+#include "sdk/json/unix_time.h"
 
 namespace sdk::rest {
 namespace {
+
+using namespace sdk::json;
 
 using ::testing::HasSubstr;
 using ::testing::Not;

@@ -1,23 +1,18 @@
-// Decoding a reply body into a record: one parser, with a nesting cap, and
-// the field rules of json_fields.h.
+// Decoding a reply body into a record: the one parser, with the caps a reply
+// is held to, and the field rules of sdk/json/fields.h.
 #pragma once
 
 #include <cstddef>
 #include <deque>
-#include <functional>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
 #include "sdk/errors/error.h"
-#include "sdk/rest/json_fields.h"
-#include "sdk/rest/text_repair.h"
+#include "sdk/json/fields.h"
+#include "sdk/json/parse.h"
 
 namespace sdk::rest {
-
-// Deeper texts are refused before they are parsed further.
-inline constexpr int kMaxNesting = 10000;
 
 // What one reply may decode into, whatever its shape: the records of a list
 // may take at most twice the body's size plus kListRecordsExtraBytes, each
@@ -37,16 +32,11 @@ constexpr std::size_t MaxListRecords(std::size_t bodyBytes, std::size_t recordBy
   return (2 * bodyBytes + kListRecordsExtraBytes) / recordBytes;
 }
 
-// Receives each element of an outermost list as soon as it is parsed; the
-// document keeps none of them, so a long list is never held as a tree. False
-// stops the parse: the list has failed and nothing after it matters.
-using ElementHandler = std::function<bool(nlohmann::json&& element)>;
-
 // A reply body held as it arrived, in pieces. Parsing it lets go of each
 // piece as soon as it has been read, so a long reply and the records it
 // decodes into are not held at once; the parser reads the text repaired
-// (text_repair.h), TakeText() takes the bytes as they came.
-class ReplyBody {
+// (sdk/json/text_repair.h), TakeText() takes the bytes as they came.
+class ReplyBody final : public json::Pieces {
  public:
   void Append(std::string_view bytes);
   std::size_t size() const { return size_; }
@@ -56,72 +46,34 @@ class ReplyBody {
   // joined; the body is empty afterwards.
   std::string TakeText();
 
-  // Reads the pieces once, from the first on; the end is a Reader().
-  class Reader {
-   public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = const char&;
-
-    Reader() = default;  // the end
-    explicit Reader(ReplyBody& body) : body_(&body) { Settle(); }
-    reference operator*() const { return *at_; }
-    Reader& operator++() {
-      if (++at_ == end_) {
-        body_->Passed();
-        Settle();
-      }
-      return *this;
-    }
-    bool operator==(const Reader& other) const { return at_ == other.at_; }
-
-   private:
-    void Settle();
-
-    ReplyBody* body_ = nullptr;
-    const char* at_ = nullptr;
-    const char* end_ = nullptr;
-  };
-  Reader Read() {
-    next_ = 0;
-    repair_ = TextRepair();
-    return Reader(*this);
-  }
+  // The pieces from the first on, each handed once.
+  std::string_view Next() override;
+  bool More() const override { return keep_ ? next_ < pieces_.size() : pieces_.size() > (handed_ ? 1 : 0); }
 
  private:
-  // The piece being read has been read.
-  void Passed() {
-    if (keep_) {
-      ++next_;
-    } else {
-      pieces_.pop_front();
-    }
-  }
-
   std::deque<std::string> pieces_;
   std::size_t size_ = 0;
   bool keep_ = false;
-  std::size_t next_ = 0;  // the piece being read, when they are kept
-  TextRepair repair_;
-  std::string repaired_;  // the piece being read, when it needed mending
+  std::size_t next_ = 0;  // the next piece to hand, when they are kept
+  bool handed_ = false;   // the front piece was handed, when they are not
 };
 
 inline std::size_t TextSize(const ReplyBody& body) { return body.size(); }
 inline std::size_t TextSize(std::string_view text) { return text.size(); }
 
-// Parses one JSON text; nothing but blanks may follow its value. Nesting
-// deeper than kMaxNesting is an error.
-Result<nlohmann::json> ParseJSON(std::string_view text, const ElementHandler* elements = nullptr);
-Result<nlohmann::json> ParseJSON(ReplyBody& body, const ElementHandler* elements = nullptr);
+// How a reply is parsed: mended text, at most kMaxRecordValues values a record.
+template <class Text>
+Result<nlohmann::json> ParseReply(Text& text, const json::ElementHandler* elements = nullptr) {
+  return json::ParseJSON(text, {.repairText = true, .maxRecordValues = kMaxRecordValues, .elements = elements});
+}
 
 // Parses the text and decodes it into the record. A syntax error leaves the
 // record as it was; a value of the wrong kind is reported after every other
 // field was filled.
 template <class Text, class T>
 Error DecodeJSONText(Text&& text, T& out) {
-  Result<nlohmann::json> document = ParseJSON(text);
+  using json::FromJSON;
+  Result<nlohmann::json> document = ParseReply(text);
   if (!document.ok()) return document.error();
   return FromJSON(document.value(), out);
 }
@@ -130,12 +82,13 @@ Error DecodeJSONText(Text&& text, T& out) {
 // parsed, to the same records. The first element that does not decode ends
 // the decode with its error, so a list that fails holds no more than the
 // records before it.
-template <class Text, RecordList L>
+template <class Text, json::RecordList L>
 Error DecodeJSONText(Text&& text, L& out) {
+  using json::FromJSON;
   L list;
   Error failed;
   const std::size_t most = MaxListRecords(TextSize(text), sizeof(typename L::value_type));
-  const ElementHandler elements = [&](nlohmann::json&& element) {
+  const json::ElementHandler elements = [&](nlohmann::json&& element) {
     if (list.size() >= most) {
       failed = Errorf("response body holds more than %d records", most);
       return false;
@@ -143,7 +96,7 @@ Error DecodeJSONText(Text&& text, L& out) {
     failed = FromJSON(element, list.emplace_back());
     return !failed;
   };
-  Result<nlohmann::json> document = ParseJSON(text, &elements);
+  Result<nlohmann::json> document = ParseReply(text, &elements);
   if (failed) {
     out = std::move(list);
     return failed;

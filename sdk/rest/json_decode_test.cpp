@@ -19,6 +19,8 @@
 namespace sdk::rest {
 namespace {
 
+using namespace sdk::json;
+
 using ::testing::StartsWith;
 
 struct Entry {
@@ -91,7 +93,7 @@ TEST(DecodeJSONText, ListsDecodeAsTheWholeDocument) {
     const Error streamedError = DecodeJSONText(text, streamed);
 
     std::vector<Entry> whole = {{"old", true}};
-    const Error wholeError = sdk::rest::FromJSON(nlohmann::json::parse(text), whole);
+    const Error wholeError = sdk::json::FromJSON(nlohmann::json::parse(text), whole);
     EXPECT_EQ(streamedError.Message(), wholeError.Message());
     if (!wholeError) EXPECT_EQ(streamed, whole);
   }
@@ -116,7 +118,7 @@ TEST(DecodeJSONText, WhatAReplyDecodesIntoIsBounded) {
   std::size_t most = 0;
   while (most < MaxListRecords(3 * (most + 1) + 1, sizeof(Bulky))) ++most;
   const std::string tooMany = "response body holds more than " + std::to_string(most) + " records";
-  const std::string tooWide = "response body holds more than 20000 values in one record";
+  const std::string tooWide = "the JSON text holds more than 20000 values in one record";
   struct Case {
     const char* name;
     std::string text;
@@ -207,7 +209,7 @@ std::string Nested(int levels, const std::string& inner) {
 }
 
 TEST(DecodeJSONText, NestingIsCapped) {
-  const std::string tooDeep = "response body nests deeper than 10000 levels";
+  const std::string tooDeep = "the JSON text nests deeper than 512 levels";
   struct Case {
     std::string name;
     std::string text;

@@ -1,10 +1,10 @@
-#include "sdk/rest/text_repair.h"
+#include "sdk/json/text_repair.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace sdk::rest {
+namespace sdk::json {
 namespace {
 
 using namespace std::string_literals;
@@ -59,4 +59,4 @@ TEST(TextRepair, HandsBackAPieceThatNeedsNothing) {
 }
 
 }  // namespace
-}  // namespace sdk::rest
+}  // namespace sdk::json

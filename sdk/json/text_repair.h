@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace sdk::rest {
+namespace sdk::json {
 
 class TextRepair {
  public:
@@ -25,4 +25,4 @@ class TextRepair {
 // The whole text repaired at once.
 std::string RepairedText(std::string_view text);
 
-}  // namespace sdk::rest
+}  // namespace sdk::json

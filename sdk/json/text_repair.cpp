@@ -1,8 +1,8 @@
-#include "sdk/rest/text_repair.h"
+#include "sdk/json/text_repair.h"
 
 #include "sdk/format/utf8.h"
 
-namespace sdk::rest {
+namespace sdk::json {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -139,4 +139,4 @@ std::string RepairedText(std::string_view text) {
   return repaired.data() == out.data() ? out : std::string(repaired);
 }
 
-}  // namespace sdk::rest
+}  // namespace sdk::json

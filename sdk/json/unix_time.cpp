@@ -1,8 +1,8 @@
-#include "sdk/rest/unix_time.h"
+#include "sdk/json/unix_time.h"
 
-#include "sdk/rest/json_fields.h"
+#include "sdk/json/fields.h"
 
-namespace sdk::rest {
+namespace sdk::json {
 
 std::int64_t UnixTime::Seconds() const {
   return std::chrono::floor<std::chrono::seconds>(time_.time_since_epoch()).count();
@@ -27,4 +27,4 @@ Error FromJSON(const nlohmann::json& value, UnixTime& out) {
 void to_json(nlohmann::json& out, const UnixTime& time) { out = time.Seconds(); }
 void to_json(nlohmann::ordered_json& out, const UnixTime& time) { out = time.Seconds(); }
 
-}  // namespace sdk::rest
+}  // namespace sdk::json

@@ -1,9 +1,8 @@
-#include "sdk/rest/json_fields.h"
+#include "sdk/json/fields.h"
 
 #include <limits>
 
-
-namespace sdk::rest {
+namespace sdk::json {
 namespace {
 
 Error Mismatch(const nlohmann::json& value, std::string_view type) {
@@ -71,8 +70,16 @@ Error FromJSON(const nlohmann::json& value, std::int64_t& out) {
   return Mismatch(value, "int64");
 }
 
-JSONObject::JSONObject(const nlohmann::json& value, std::string_view typeName)
-    : value_(value), typeName_(typeName) {
+Error FromJSON(const nlohmann::json& value, std::uint64_t& out) {
+  if (value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0)) {
+    out = value.get<std::uint64_t>();
+    return {};
+  }
+  return Mismatch(value, "uint64");
+}
+
+JSONObject::JSONObject(const nlohmann::json& value, std::string_view typeName, Match match)
+    : value_(value), typeName_(typeName), match_(match) {
   if (!value.is_object() && !value.is_null()) {
     error_ = Errorf("json: cannot unmarshal %s into value of type %s", JSONKind(value), typeName_);
   }
@@ -81,6 +88,7 @@ JSONObject::JSONObject(const nlohmann::json& value, std::string_view typeName)
 const nlohmann::json* JSONObject::Find(std::string_view key) const {
   if (!value_.is_object()) return nullptr;
   if (auto it = value_.find(key); it != value_.end()) return &*it;
+  if (match_ == Match::kExact) return nullptr;
   for (auto it = value_.begin(); it != value_.end(); ++it) {
     if (EqualFold(it.key(), key)) return &*it;
   }
@@ -92,4 +100,4 @@ void JSONObject::Note(const Error& err, std::string_view key) {
   error_ = Errorf("%s (field %s.%s)", err.Message(), typeName_, std::string(key));
 }
 
-}  // namespace sdk::rest
+}  // namespace sdk::json

@@ -6,7 +6,7 @@
 
 #include "sdk/errors/error.h"
 
-namespace sdk::rest {
+namespace sdk::json {
 
 class UnixTime {
  public:
@@ -28,4 +28,4 @@ Error FromJSON(const nlohmann::json& value, UnixTime& out);
 void to_json(nlohmann::json& out, const UnixTime& time);
 void to_json(nlohmann::ordered_json& out, const UnixTime& time);
 
-}  // namespace sdk::rest
+}  // namespace sdk::json
