@@ -53,11 +53,16 @@ std::vector<std::string> FrameworkWords(const std::string& commandNamespace,
 
 }  // namespace
 
-void DromPlugin::Init(std::shared_ptr<sdk::plugin::PluginContext>& context) {
-  if (!context) {
-    context = options_.initPluginContext ? options_.initPluginContext(settings::kPluginName)
-                                         : sdk::plugin::InitPluginContext(settings::kPluginName);
+std::shared_ptr<sdk::plugin::PluginContext> DromPlugin::Context() {
+  if (!context_) {
+    context_ = options_.initPluginContext ? options_.initPluginContext(settings::kPluginName)
+                                          : sdk::plugin::InitPluginContext(settings::kPluginName);
   }
+  return context_;
+}
+
+void DromPlugin::Init(std::shared_ptr<sdk::plugin::PluginContext>& context) {
+  if (!context) context = Context();
   i18n::SetTranslatorForContext(*context);
   flags::Reload();
   sdk::trace::Logger().Printf("running nv plugin version %s \n", settings::PluginVersion());

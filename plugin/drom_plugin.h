@@ -41,6 +41,10 @@ class DromPlugin final : public sdk::plugin::Plugin {
   sdk::plugin::PluginMetadata GetMetadataForRun() override;
   void Run(std::shared_ptr<sdk::plugin::PluginContext> context, std::vector<std::string> args) override;
 
+  // The one context of the process: built on first use, by the metadata or
+  // the run, and handed to both.
+  std::shared_ptr<sdk::plugin::PluginContext> Context();
+
   // The closing step of the trace logger chosen by the environment, else by
   // the context's trace setting.
   static std::function<void()> SetupLogger(sdk::plugin::PluginContext& context);
@@ -60,6 +64,7 @@ class DromPlugin final : public sdk::plugin::Plugin {
   std::ostream& Err();
 
   DromPluginOptions options_;
+  std::shared_ptr<sdk::plugin::PluginContext> context_;
   // Set once the process is being ended, so the guard lets through whatever
   // a test's exit hook raises to stop the run.
   bool exiting_ = false;

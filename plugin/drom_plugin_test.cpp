@@ -115,7 +115,6 @@ TEST_F(DromPluginTest, Metadata) {
 // A command run's record is the whole one without the lists it never reads.
 TEST_F(DromPluginTest, RunMetadataLeavesOutOnlyTheCommandLists) {
   sdk::plugin::PluginMetadata whole = plugin_->GetMetadata();
-  initName_.clear();
   sdk::plugin::PluginMetadata run = plugin_->GetMetadataForRun();
   EXPECT_EQ(initName_, "norvane-service");
   EXPECT_FALSE(run.Namespaces.has_value());

@@ -27,7 +27,10 @@ int RunUnguarded(std::ostream& out, DromPluginOptions options) {
   settings::SetPluginVersion(settings::kPluginVersion);
   DromPlugin plugin(std::move(options));
   std::vector<std::string> line(args.empty() ? args.end() : args.begin() + 1, args.end());
-  sdk::plugin::StartWithArgs(plugin, line);
+  // The metadata's context serves the run: one context, one read of the host file.
+  sdk::plugin::Runtime runtime = sdk::plugin::DefaultRuntime();
+  runtime.initContext = [&plugin](const std::string& /*pluginName*/) { return plugin.Context(); };
+  sdk::plugin::StartWithArgs(plugin, line, runtime);
   return 0;
 }
 

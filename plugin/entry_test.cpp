@@ -70,5 +70,28 @@ TEST(RunEntryTest, ExceptionOutsideACommandRunFailsTheProcess) {
   cli::ProcessArgs() = saved;
 }
 
+// The metadata and the command run share one context: the host file is read
+// once a process.
+TEST(RunEntryTest, OneContextServesTheMetadataAndTheRun) {
+  const std::vector<std::string> saved = cli::ProcessArgs();
+  std::ostringstream out, err;
+  int built = 0;
+  DromPluginOptions options;
+  options.out = &out;
+  options.err = &err;
+  options.exit = [](int code) { FAIL() << "the process ended with " << code; };
+  options.initPluginContext = [&built](const std::string&) {
+    ++built;
+    auto context = std::make_shared<sdk::plugin::FakePluginContext>();
+    context->cliName = "the-host";
+    return context;
+  };
+  cli::ProcessArgs() = {"norvane-service", "help"};
+  EXPECT_EQ(RunEntry(out, std::move(options)), 0);
+  EXPECT_EQ(built, 1);
+  EXPECT_NE(out.str().find("the-host nv"), std::string::npos) << out.str();
+  cli::ProcessArgs() = saved;
+}
+
 }  // namespace
 }  // namespace plugin
