@@ -10,10 +10,10 @@
 namespace plugin {
 namespace {
 
-int RunUnguarded(std::ostream& out, DromPluginOptions options) {
+int RunUnguarded(std::ostream& out, NorvanePluginOptions options) {
   std::vector<std::string>& args = cli::ProcessArgs();
   if (args.size() > 1 && args[1] == "metadata") {
-    DromPlugin plugin(std::move(options));
+    NorvanePlugin plugin(std::move(options));
     out << sdk::plugin::NamedText(plugin.GetMetadata()) << "\n" << std::flush;
     return 0;
   }
@@ -25,7 +25,7 @@ int RunUnguarded(std::ostream& out, DromPluginOptions options) {
     args = std::move(rewritten);
   }
   settings::SetPluginVersion(settings::kPluginVersion);
-  DromPlugin plugin(std::move(options));
+  NorvanePlugin plugin(std::move(options));
   std::vector<std::string> line(args.empty() ? args.end() : args.begin() + 1, args.end());
   // The metadata's context serves the run: one context, one read of the host file.
   sdk::plugin::Runtime runtime = sdk::plugin::DefaultRuntime();
@@ -36,7 +36,7 @@ int RunUnguarded(std::ostream& out, DromPluginOptions options) {
 
 }  // namespace
 
-int RunEntry(std::ostream& out, DromPluginOptions options) {
+int RunEntry(std::ostream& out, NorvanePluginOptions options) {
   std::ostream& err = options.err ? *options.err : sdk::terminal::StdErr();
   try {
     const int status = RunUnguarded(out, std::move(options));

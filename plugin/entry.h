@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "plugin/drom_plugin.h"
+#include "plugin/norvane_plugin.h"
 
 namespace plugin {
 
@@ -13,6 +13,6 @@ namespace plugin {
 // process is not ended on the way: 1 after a fatal error or another exception
 // raised outside a command run, whose text goes to options.err (standard
 // error when null).
-int RunEntry(std::ostream& out, DromPluginOptions options = {});
+int RunEntry(std::ostream& out, NorvanePluginOptions options = {});
 
 }  // namespace plugin

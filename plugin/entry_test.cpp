@@ -27,7 +27,7 @@ TEST(RunEntryTest, FatalErrorOutsideACommandRunIsEscapedOnStandardError) {
   for (const char* word : {"metadata", "SendMetadata", "help"}) {
     SCOPED_TRACE(word);
     std::ostringstream out, err;
-    DromPluginOptions options;
+    NorvanePluginOptions options;
     options.err = &err;
     options.exit = [](int code) { FAIL() << "the process ended with " << code; };
     options.initPluginContext = [](const std::string&) { return std::make_shared<BrokenConfigContext>(); };
@@ -55,7 +55,7 @@ TEST(RunEntryTest, ExceptionOutsideACommandRunFailsTheProcess) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::ostringstream out, err;
-    DromPluginOptions options;
+    NorvanePluginOptions options;
     options.err = &err;
     options.exit = [](int code) { FAIL() << "the process ended with " << code; };
     options.initPluginContext = [&c](const std::string&) -> std::shared_ptr<sdk::plugin::PluginContext> {
@@ -76,7 +76,7 @@ TEST(RunEntryTest, OneContextServesTheMetadataAndTheRun) {
   const std::vector<std::string> saved = cli::ProcessArgs();
   std::ostringstream out, err;
   int built = 0;
-  DromPluginOptions options;
+  NorvanePluginOptions options;
   options.out = &out;
   options.err = &err;
   options.exit = [](int code) { FAIL() << "the process ended with " << code; };

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   cli::ProcessArgs().assign(argv, argv + argc);
   // The shared texts as the start-up (English) translator renders them.
   plugin::flags::Reload();
-  plugin::DromPluginOptions options;
+  plugin::NorvanePluginOptions options;
   options.checkPluginVersion = CheckPluginVersion;
   // RunEntry reports fatal errors itself, escaped, outside the command's guard too.
   return plugin::RunEntry(sdk::terminal::StdOut(), std::move(options));

@@ -10,6 +10,7 @@
 #include "plugin/i18n/plugin_texts.h"
 #include "sdk/errors/error.h"
 #include "sdk/format/format.h"
+#include "sdk/format/text.h"
 #include "sdk/terminal/colors.h"
 
 namespace plugin::commands {
@@ -18,12 +19,6 @@ namespace {
 using flags::UsageAttributes;
 using flags::UsageOf;
 using plugin::i18n::T;
-
-std::string Join(const std::vector<std::string>& parts, const std::string& separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? separator : "") + parts[i];
-  return out;
-}
 
 std::string FlagElement(const cli::Flag& flag) {
   std::string f = FormatFlag(flag);
@@ -53,11 +48,6 @@ void AnnotateTree(std::vector<cli::Command>& commands) {
   }
 }
 
-std::optional<std::vector<std::string>> AliasesOrNull(const std::vector<std::string>& aliases) {
-  if (aliases.empty()) return std::nullopt;
-  return aliases;
-}
-
 }  // namespace
 
 std::vector<cli::Command> PreparedCommands(sdk::plugin::PluginContext* context,
@@ -84,7 +74,7 @@ void DecorateCommands(std::vector<cli::Command>& commands, const std::vector<std
 void UsageDecorator(cli::Command& command, const std::vector<std::string>& path) {
   if (!command.Usage.empty()) return;
   std::string usage = "skyrun nv";
-  if (!path.empty()) usage += " " + Join(path, " ");
+  if (!path.empty()) usage += " " + sdk::Join(path, " ");
   usage += " " + command.Name;
 
   std::vector<cli::FlagPtr> visible;
@@ -101,10 +91,10 @@ void UsageDecorator(cli::Command& command, const std::vector<std::string>& path)
       std::vector<std::string> rendered;
       for (const cli::FlagPtr& flag : flags) rendered.push_back(FormatFlag(*flag));
       std::sort(rendered.begin(), rendered.end());
-      alternatives.push_back(Join(rendered, " "));
+      alternatives.push_back(sdk::Join(rendered, " "));
     }
     std::sort(alternatives.begin(), alternatives.end());
-    std::string set = " (" + Join(alternatives, " | ") + ")";
+    std::string set = " (" + sdk::Join(alternatives, " | ") + ")";
     if (alternatives.size() < 2)
       sdk::Fatal("Exclusive flag group must have at least two distinct groups: " + set);
     usage += set;
@@ -173,63 +163,6 @@ std::string RemoveStagePrefix(cli::Command& command) {
   std::string prefix = "::" + stage + "::";
   if (command.Category.rfind(prefix, 0) == 0) command.Category.erase(0, prefix.size());
   return stage;
-}
-
-CommandDefinition GetPluginCommandDefinition(std::vector<cli::Command> commands) {
-  std::vector<cli::Command> prepared = PreparedCommands(nullptr, std::move(commands));
-  CommandDefinition definition = GetPluginCommandDefinition("", prepared);
-  sdk::plugin::Namespace root;
-  root.Name = "nv";
-  root.Aliases = std::vector<std::string>{};
-  root.Description =
-      T("Manage logging and monitoring configurations for Tamsor Cloud Kubernetes Service clusters.");
-  definition.first.push_back(std::move(root));
-  return definition;
-}
-
-CommandDefinition GetPluginCommandDefinition(const std::string& namespaceName,
-                                             const std::vector<cli::Command>& commands) {
-  std::string ns = namespaceName.empty() ? "nv" : namespaceName;
-  CommandDefinition definition;
-  auto& [namespaces, hostCommands] = definition;
-  for (const cli::Command& command : commands) {
-    if (command.Subcommands.empty()) {
-      hostCommands.push_back(ConvertToPluginCommand(ns, command));
-      continue;
-    }
-    std::string full = ns + " " + command.Name;
-    auto [innerNamespaces, innerCommands] = GetPluginCommandDefinition(full, command.Subcommands);
-    hostCommands.insert(hostCommands.end(), innerCommands.begin(), innerCommands.end());
-    sdk::plugin::Namespace group;
-    group.Name = full;
-    group.Aliases = AliasesOrNull(command.Aliases);
-    group.Description = command.Description;
-    innerNamespaces.push_back(std::move(group));
-    namespaces.insert(namespaces.end(), innerNamespaces.begin(), innerNamespaces.end());
-  }
-  return definition;
-}
-
-sdk::plugin::Command ConvertToPluginCommand(const std::string& namespaceName, const cli::Command& command) {
-  std::vector<sdk::plugin::Flag> flags;
-  for (const cli::FlagPtr& flag : command.Flags) {
-    sdk::plugin::Flag f;
-    f.Name = flag->Name;
-    f.Description = flag->Usage;
-    f.HasValue = flag->TakesValue();
-    flags.push_back(std::move(f));
-  }
-  cli::Command copy;  // only the category matters to the stage
-  copy.Category = command.Category;
-  sdk::plugin::Command result;
-  result.Namespace = namespaceName;
-  result.Name = command.Name;
-  result.Aliases = AliasesOrNull(command.Aliases);
-  result.Description = command.Description;
-  result.Usage = command.Usage;
-  result.Flags = std::move(flags);
-  result.Stage = RemoveStagePrefix(copy);
-  return result;
 }
 
 }  // namespace plugin::commands

@@ -1,5 +1,5 @@
 // Preparing the command tree: stage labels, usage lines built from the
-// flags, top-level order; and the host's namespaces and commands made from it.
+// flags, top-level order.
 #pragma once
 
 #include <functional>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "sdk/plugin/metadata.h"
 #include "sdk/plugin/plugin_context.h"
 
 namespace plugin::commands {
@@ -45,13 +44,5 @@ void AnnotateDescription(cli::Command& command);
 // The stage word of a category "::word::rest", which becomes "rest"; empty
 // without a marker.
 std::string RemoveStagePrefix(cli::Command& command);
-
-using CommandDefinition = std::pair<std::vector<sdk::plugin::Namespace>, std::vector<sdk::plugin::Command>>;
-// The metadata's namespaces (groups, innermost first, root "nv" last) and
-// commands (leaves, depth first).
-CommandDefinition GetPluginCommandDefinition(std::vector<cli::Command> commands);
-CommandDefinition GetPluginCommandDefinition(const std::string& namespaceName,
-                                             const std::vector<cli::Command>& commands);
-sdk::plugin::Command ConvertToPluginCommand(const std::string& namespaceName, const cli::Command& command);
 
 }  // namespace plugin::commands

@@ -15,14 +15,14 @@ using sdk::i18n::kSupportedLocales;
 
 }  // namespace
 
-std::string NormailizeLocale(std::string_view text) {
+std::string NormalizeLocale(std::string_view text) {
   std::string out(text);
   if (std::size_t dash = out.find('-'); dash != std::string::npos) out[dash] = '_';
   return sdk::AsciiLower(out);
 }
 
 std::string SupportedLocale(std::string_view text) {
-  const std::string normalized = NormailizeLocale(text);
+  const std::string normalized = NormalizeLocale(text);
   for (std::string_view locale : kSupportedLocales) {
     if (sdk::AsciiLower(locale) == normalized) return std::string(locale);
   }

@@ -28,7 +28,7 @@ sdk::Result<std::shared_ptr<const sdk::i18n::Catalogue>> LoadFromAsset(const std
 std::string SupportedLocale(std::string_view text);
 
 // The first "-" becomes "_", then everything lower case.
-std::string NormailizeLocale(std::string_view text);
+std::string NormalizeLocale(std::string_view text);
 
 // The first supported locale of a two-letter language, or "".
 std::string DefaultLocaleForLang(std::string_view language);

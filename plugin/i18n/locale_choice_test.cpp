@@ -20,10 +20,10 @@ class FakeDetector final : public Detector {
   std::string locale_, language_;
 };
 
-TEST(NormailizeLocale, ReplacesOnlyTheFirstDashAndLowersCase) {
-  EXPECT_EQ(NormailizeLocale("zh-Hant-TW"), "zh_hant-tw");
-  EXPECT_EQ(NormailizeLocale("ZH_HANS"), "zh_hans");
-  EXPECT_EQ(NormailizeLocale(""), "");
+TEST(NormalizeLocale, ReplacesOnlyTheFirstDashAndLowersCase) {
+  EXPECT_EQ(NormalizeLocale("zh-Hant-TW"), "zh_hant-tw");
+  EXPECT_EQ(NormalizeLocale("ZH_HANS"), "zh_hans");
+  EXPECT_EQ(NormalizeLocale(""), "");
 }
 
 TEST(SupportedLocale, MatchesTheListIgnoringCaseThenMapsRegions) {

@@ -1,9 +1,11 @@
-// Small text steps shared by every layer: ASCII case, blanks at either end.
+// Small text steps shared by every layer: ASCII case, blanks at either end,
+// joining.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sdk {
 
@@ -21,5 +23,8 @@ bool IsBlank(std::string_view text, std::string_view blanks = kAsciiSpace);
 
 // Characters of UTF-8 text (bytes that do not continue a sequence).
 std::size_t CharCount(std::string_view text);
+
+// The parts with the separator between each two.
+std::string Join(const std::vector<std::string>& parts, std::string_view separator);
 
 }  // namespace sdk

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "sdk/format/split.h"
+#include "sdk/format/text.h"
 
 namespace sdk::plugin {
 namespace {
@@ -37,12 +38,6 @@ std::optional<unsigned long long> Number(std::string_view text) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
-}
-
-std::string Join(const std::vector<std::string>& parts) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? "." : "") + parts[i];
-  return out;
 }
 
 int ComparePre(const std::string& a, const std::string& b) {
@@ -102,8 +97,8 @@ std::optional<Semver> ParseSemver(std::string_view text) {
 
 std::string Semver::String() const {
   std::string out = std::to_string(Major) + "." + std::to_string(Minor) + "." + std::to_string(Patch);
-  if (!Pre.empty()) out += "-" + Join(Pre);
-  if (!Build.empty()) out += "+" + Join(Build);
+  if (!Pre.empty()) out += "-" + Join(Pre, ".");
+  if (!Build.empty()) out += "+" + Join(Build, ".");
   return out;
 }
 

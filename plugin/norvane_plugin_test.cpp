@@ -1,4 +1,4 @@
-#include "plugin/drom_plugin.h"
+#include "plugin/norvane_plugin.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -51,16 +51,16 @@ class ThrowingContext : public sdk::plugin::FakePluginContext {
   std::function<void()> raise_;
 };
 
-class DromPluginTest : public ::testing::Test {
+class NorvanePluginTest : public ::testing::Test {
  protected:
-  DromPluginTest() {
+  NorvanePluginTest() {
     unsetenv("SKYRUN_TRACE");
     unsetenv("ZEPHRA_TRACE");
     unsetenv("SKYRUN_COLOR");
     unsetenv("ZEPHRA_COLOR");
     context_->locale = "en_US";
     context_->colorEnabled = "false";
-    DromPluginOptions options;
+    NorvanePluginOptions options;
     options.ui = sdk::terminal::NewUI(in_, uiOut_, uiErr_);
     options.out = &out_;
     options.err = &err_;
@@ -72,7 +72,7 @@ class DromPluginTest : public ::testing::Test {
     options.checkPluginVersion = [this](sdk::plugin::PluginContext&, sdk::terminal::UI&) {
       ++versionChecks_;
     };
-    plugin_ = std::make_unique<DromPlugin>(std::move(options));
+    plugin_ = std::make_unique<NorvanePlugin>(std::move(options));
   }
 
   // The exit status, or -1 when Run returned normally.
@@ -95,10 +95,10 @@ class DromPluginTest : public ::testing::Test {
   std::ostringstream uiOut_, uiErr_, out_, err_;
   std::string initName_;
   int versionChecks_ = 0;
-  std::unique_ptr<DromPlugin> plugin_;
+  std::unique_ptr<NorvanePlugin> plugin_;
 };
 
-TEST_F(DromPluginTest, Metadata) {
+TEST_F(NorvanePluginTest, Metadata) {
   sdk::plugin::PluginMetadata m = plugin_->GetMetadata();
   EXPECT_EQ(initName_, "norvane-service");
   EXPECT_EQ(m.Name, "norvane-service");
@@ -113,7 +113,7 @@ TEST_F(DromPluginTest, Metadata) {
 }
 
 // A command run's record is the whole one without the lists it never reads.
-TEST_F(DromPluginTest, RunMetadataLeavesOutOnlyTheCommandLists) {
+TEST_F(NorvanePluginTest, RunMetadataLeavesOutOnlyTheCommandLists) {
   sdk::plugin::PluginMetadata whole = plugin_->GetMetadata();
   sdk::plugin::PluginMetadata run = plugin_->GetMetadataForRun();
   EXPECT_EQ(initName_, "norvane-service");
@@ -124,12 +124,12 @@ TEST_F(DromPluginTest, RunMetadataLeavesOutOnlyTheCommandLists) {
   EXPECT_EQ(sdk::plugin::NamedText(run), sdk::plugin::NamedText(whole));
 }
 
-TEST_F(DromPluginTest, VersionMustBeSemantic) {
+TEST_F(NorvanePluginTest, VersionMustBeSemantic) {
   for (const char* bad : {"1.0", "v1.0.61", ""}) {
     SCOPED_TRACE(bad);
     settings::SetPluginVersion(bad);
     // Both forms check it: a run must not start under a broken version.
-    for (auto form : {&DromPlugin::GetMetadata, &DromPlugin::GetMetadataForRun}) {
+    for (auto form : {&NorvanePlugin::GetMetadata, &NorvanePlugin::GetMetadataForRun}) {
       try {
         ((*plugin_).*form)();
         ADD_FAILURE() << "no fatal error";
@@ -143,7 +143,7 @@ TEST_F(DromPluginTest, VersionMustBeSemantic) {
   settings::SetPluginVersion(settings::kPluginVersion);
 }
 
-TEST_F(DromPluginTest, SuccessReturnsWithoutExit) {
+TEST_F(NorvanePluginTest, SuccessReturnsWithoutExit) {
   EXPECT_EQ(Run("nv", {"help"}), -1);
   EXPECT_THAT(out_.str(), HasSubstr("Enter 'skyrun nv help [command]'"));
   EXPECT_EQ(versionChecks_, 1);
@@ -151,7 +151,7 @@ TEST_F(DromPluginTest, SuccessReturnsWithoutExit) {
 }
 
 // Files the update check set aside are told about after it, on standard error.
-TEST_F(DromPluginTest, NoticesOfTheUpdateCheckFollowIt) {
+TEST_F(NorvanePluginTest, NoticesOfTheUpdateCheckFollowIt) {
   const std::string notice = "Could not read /x/config.json as a JSON object; kept it as /x/c and wrote a new one.\n";
   context_->notices = {notice};
   EXPECT_EQ(Run("nv", {"help"}), -1);
@@ -162,7 +162,7 @@ TEST_F(DromPluginTest, NoticesOfTheUpdateCheckFollowIt) {
 
 // A completion request prints candidates only: the update check would put
 // its notice among them, use it up, and stall every TAB on a slow listing.
-TEST_F(DromPluginTest, CompletionRequestSkipsTheUpdateCheck) {
+TEST_F(NorvanePluginTest, CompletionRequestSkipsTheUpdateCheck) {
   std::vector<std::string> saved = cli::ProcessArgs();
   cli::ProcessArgs() = {"norvane-service", "logging", cli::kCompletionMarker};
   context_->notices = {"a notice\n"};
@@ -174,13 +174,13 @@ TEST_F(DromPluginTest, CompletionRequestSkipsTheUpdateCheck) {
   EXPECT_EQ(err_.str(), "");
 }
 
-TEST_F(DromPluginTest, ApplicationNameFollowsTheHostName) {
+TEST_F(NorvanePluginTest, ApplicationNameFollowsTheHostName) {
   context_->cliName = "myhost";
   EXPECT_EQ(Run("nv", {}), -1);
   EXPECT_THAT(out_.str(), HasSubstr("        myhost nv - Manage"));
 }
 
-TEST_F(DromPluginTest, ExitStatuses) {
+TEST_F(NorvanePluginTest, ExitStatuses) {
   struct Case {
     const char* name;
     std::string ns;
@@ -219,7 +219,7 @@ TEST_F(DromPluginTest, ExitStatuses) {
 
 // A mistyped word anywhere in the tree: the message on standard error, the
 // help of the level on standard output, status 2 as for a usage error.
-TEST_F(DromPluginTest, UnknownCommandWordIsAUsageFailure) {
+TEST_F(NorvanePluginTest, UnknownCommandWordIsAUsageFailure) {
   EXPECT_EQ(Run("nv", {"logging", "help"}), -1);
   const std::string loggingHelp = out_.str();
   out_.str("");
@@ -235,7 +235,7 @@ TEST_F(DromPluginTest, UnknownCommandWordIsAUsageFailure) {
 
 // "--help" and "-h" print what the help command prints for that level, on
 // standard output, and the run succeeds.
-TEST_F(DromPluginTest, HelpFlagsShowTheHelpOfTheirLevel) {
+TEST_F(NorvanePluginTest, HelpFlagsShowTheHelpOfTheirLevel) {
   struct Case {
     std::string ns;
     std::vector<std::string> args;
@@ -272,7 +272,7 @@ TEST_F(DromPluginTest, HelpFlagsShowTheHelpOfTheirLevel) {
   }
 }
 
-TEST_F(DromPluginTest, ColoursFollowTheHostFileSetting) {
+TEST_F(NorvanePluginTest, ColoursFollowTheHostFileSetting) {
   const bool saved = sdk::terminal::ColorsOn();
   for (const char* setting : {"true", "false"}) {
     SCOPED_TRACE(setting);
@@ -285,12 +285,12 @@ TEST_F(DromPluginTest, ColoursFollowTheHostFileSetting) {
   sdk::terminal::SetColorsOn(saved);
 }
 
-TEST_F(DromPluginTest, UsageErrorPrintsTheCommandHelp) {
+TEST_F(NorvanePluginTest, UsageErrorPrintsTheCommandHelp) {
   EXPECT_EQ(Run("nv logging config", {"list"}), 2);
   EXPECT_THAT(out_.str(), HasSubstr("        skyrun nv logging config list --cluster CLUSTER [--output OUTPUT]\n"));
 }
 
-TEST_F(DromPluginTest, RecoveryGuard) {
+TEST_F(NorvanePluginTest, RecoveryGuard) {
   // An integer text is the exit status and nothing is printed.
   EXPECT_EQ(Run(std::make_shared<FatalContext>("7"), {}), 7);
   EXPECT_EQ(Run(std::make_shared<FatalContext>("+3"), {}), 3);
@@ -312,7 +312,7 @@ TEST_F(DromPluginTest, RecoveryGuard) {
 
 // With --output json standard output holds the document only: the guard's
 // text goes to standard error, in every spelling of the flag.
-TEST_F(DromPluginTest, WithJSONStandardOutputHoldsNothingElse) {
+TEST_F(NorvanePluginTest, WithJSONStandardOutputHoldsNothingElse) {
   const std::vector<std::string> asksForJSON[] = {
       {"list", "--cluster", "c", "--output", "json"},
       {"show", "--output=json", "--cluster", "c", "--instance", "i"},
@@ -344,7 +344,7 @@ TEST_F(DromPluginTest, WithJSONStandardOutputHoldsNothingElse) {
 
 // Whatever else escapes a command run fails it with a FAILED block and
 // status 1, instead of aborting the process.
-TEST_F(DromPluginTest, RecoveryGuardCatchesEveryException) {
+TEST_F(NorvanePluginTest, RecoveryGuardCatchesEveryException) {
   struct Case {
     const char* name;
     std::function<void()> raise;

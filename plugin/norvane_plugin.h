@@ -14,7 +14,7 @@
 
 namespace plugin {
 
-struct DromPluginOptions {
+struct NorvanePluginOptions {
   // Created over the standard streams by the first command run when absent.
   std::shared_ptr<sdk::terminal::UI> ui;
   // Help, completion candidates and the recovery guard's text; null: standard output.
@@ -30,10 +30,10 @@ struct DromPluginOptions {
   std::function<void(sdk::plugin::PluginContext&, sdk::terminal::UI&)> checkPluginVersion;
 };
 
-class DromPlugin final : public sdk::plugin::Plugin {
+class NorvanePlugin final : public sdk::plugin::Plugin {
  public:
-  DromPlugin() = default;
-  explicit DromPlugin(DromPluginOptions options) : options_(std::move(options)) {}
+  NorvanePlugin() = default;
+  explicit NorvanePlugin(NorvanePluginOptions options) : options_(std::move(options)) {}
 
   sdk::plugin::PluginMetadata GetMetadata() override;
   // The same record without the namespaces and commands: building them costs
@@ -63,7 +63,7 @@ class DromPlugin final : public sdk::plugin::Plugin {
   std::ostream& Out();
   std::ostream& Err();
 
-  DromPluginOptions options_;
+  NorvanePluginOptions options_;
   std::shared_ptr<sdk::plugin::PluginContext> context_;
   // Set once the process is being ended, so the guard lets through whatever
   // a test's exit hook raises to stop the run.

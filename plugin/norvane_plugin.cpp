@@ -1,4 +1,4 @@
-#include "plugin/drom_plugin.h"
+#include "plugin/norvane_plugin.h"
 
 #include <charconv>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "cli/help.h"
 #include "plugin/commands/output.h"
 #include "plugin/commands/tree.h"
+#include "plugin/commands/command_metadata.h"
 #include "plugin/commands/usage.h"
 #include "plugin/commands/utils.h"
 #include "plugin/flags/flags.h"
@@ -53,7 +54,7 @@ std::vector<std::string> FrameworkWords(const std::string& commandNamespace,
 
 }  // namespace
 
-std::shared_ptr<sdk::plugin::PluginContext> DromPlugin::Context() {
+std::shared_ptr<sdk::plugin::PluginContext> NorvanePlugin::Context() {
   if (!context_) {
     context_ = options_.initPluginContext ? options_.initPluginContext(settings::kPluginName)
                                           : sdk::plugin::InitPluginContext(settings::kPluginName);
@@ -61,18 +62,18 @@ std::shared_ptr<sdk::plugin::PluginContext> DromPlugin::Context() {
   return context_;
 }
 
-void DromPlugin::Init(std::shared_ptr<sdk::plugin::PluginContext>& context) {
+void NorvanePlugin::Init(std::shared_ptr<sdk::plugin::PluginContext>& context) {
   if (!context) context = Context();
   i18n::SetTranslatorForContext(*context);
   flags::Reload();
   sdk::trace::Logger().Printf("running nv plugin version %s \n", settings::PluginVersion());
 }
 
-sdk::plugin::PluginMetadata DromPlugin::GetMetadata() { return Metadata(true); }
+sdk::plugin::PluginMetadata NorvanePlugin::GetMetadata() { return Metadata(true); }
 
-sdk::plugin::PluginMetadata DromPlugin::GetMetadataForRun() { return Metadata(false); }
+sdk::plugin::PluginMetadata NorvanePlugin::GetMetadataForRun() { return Metadata(false); }
 
-sdk::plugin::PluginMetadata DromPlugin::Metadata(bool withCommands) {
+sdk::plugin::PluginMetadata NorvanePlugin::Metadata(bool withCommands) {
   std::shared_ptr<sdk::plugin::PluginContext> context;
   Init(context);
   const std::string& version = settings::PluginVersion();
@@ -95,7 +96,7 @@ sdk::plugin::PluginMetadata DromPlugin::Metadata(bool withCommands) {
   return metadata;
 }
 
-void DromPlugin::Run(std::shared_ptr<sdk::plugin::PluginContext> context, std::vector<std::string> args) {
+void NorvanePlugin::Run(std::shared_ptr<sdk::plugin::PluginContext> context, std::vector<std::string> args) {
   exiting_ = false;
   // Standard output holds the JSON document and nothing else. The words are
   // read for it once, before the framework parses them; the namespace words
@@ -122,7 +123,7 @@ void DromPlugin::Run(std::shared_ptr<sdk::plugin::PluginContext> context, std::v
   }
 }
 
-std::function<void()> DromPlugin::SetupLogger(sdk::plugin::PluginContext& context) {
+std::function<void()> NorvanePlugin::SetupLogger(sdk::plugin::PluginContext& context) {
   std::string destination = sdk::plugin::EnvTrace.Get();
   if (destination.empty()) destination = context.Trace();
   if (!destination.empty() && destination != "false")
@@ -133,7 +134,7 @@ std::function<void()> DromPlugin::SetupLogger(sdk::plugin::PluginContext& contex
   };
 }
 
-void DromPlugin::RunCommandLine(std::shared_ptr<sdk::plugin::PluginContext> context,
+void NorvanePlugin::RunCommandLine(std::shared_ptr<sdk::plugin::PluginContext> context,
                                 const std::vector<std::string>& args, bool json) {
   Init(context);
   // The host file's colour setting is known now; the environment's still wins.
@@ -191,7 +192,7 @@ void DromPlugin::RunCommandLine(std::shared_ptr<sdk::plugin::PluginContext> cont
 
 // A mistyped command word fails as a usage error does, so a script with a
 // typo does not report success.
-void DromPlugin::CommandNotFound(cli::Context& context, const std::string& word) {
+void NorvanePlugin::CommandNotFound(cli::Context& context, const std::string& word) {
   std::string line = sdk::terminal::Printable(sdk::terminal::TrimSpace(context.Name() + " " + word));
   context.Err() << sdk::Sprintf("Command not found: '%s'\n\n", line) << std::flush;
   if (sdk::Error error = cli::ShowCommandHelp(context, context.Command().Name)) {
@@ -202,7 +203,7 @@ void DromPlugin::CommandNotFound(cli::Context& context, const std::string& word)
   context.App().Exit(2);
 }
 
-void DromPlugin::Recover(const std::string& text, bool json) {
+void NorvanePlugin::Recover(const std::string& text, bool json) {
   if (std::optional<int> status = WholeInteger(text)) {
     Exit(*status);
     return;
@@ -214,13 +215,13 @@ void DromPlugin::Recover(const std::string& text, bool json) {
 
 // Anything else thrown (an allocation failure, a library's exception) fails
 // the command as an error would, rather than aborting the process.
-void DromPlugin::FailUnexpected(const std::string& text) {
+void NorvanePlugin::FailUnexpected(const std::string& text) {
   if (!options_.ui) options_.ui = sdk::terminal::NewStdUI();
   options_.ui->Failed("%s", text);
   Exit(1);
 }
 
-void DromPlugin::Exit(int code) {
+void NorvanePlugin::Exit(int code) {
   exiting_ = true;
   if (options_.exit) {
     options_.exit(code);
@@ -229,7 +230,7 @@ void DromPlugin::Exit(int code) {
   cli::ExitProcess(code);
 }
 
-std::ostream& DromPlugin::Out() { return options_.out ? *options_.out : sdk::terminal::StdOut(); }
-std::ostream& DromPlugin::Err() { return options_.err ? *options_.err : sdk::terminal::StdErr(); }
+std::ostream& NorvanePlugin::Out() { return options_.out ? *options_.out : sdk::terminal::StdOut(); }
+std::ostream& NorvanePlugin::Err() { return options_.err ? *options_.err : sdk::terminal::StdErr(); }
 
 }  // namespace plugin
