@@ -28,7 +28,7 @@ TEST(DisplayWidth, CountsTerminalColumns) {
       {"e\xcc\x81", 1},                 // e and a combining acute accent
       {"caf\xc3\xa9", 4},
       {"a\x1b[999mb", 7},  // not a colour sequence: three digits
-      // Longer texts, which are checked for printable ASCII sixteen bytes at a time.
+      // Printable ASCII beside controls, wide characters, colours and stray bytes.
       {"0123456789abcdef~ ", 18},
       {"0123456\x7f" "89abcdef", 15},  // delete and controls take no room
       {"abcdefg\x01hijklmno", 15},
