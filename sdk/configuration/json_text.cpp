@@ -14,24 +14,16 @@ namespace {
 // does: where the parser stopped is not told.
 std::optional<std::size_t> TooDeepAt(std::string_view text) {
   int depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > json::kMaxNesting) return i;
-    } else if (c == ']' || c == '}') {
+  std::optional<std::size_t> at;
+  json::VisitOutsideStrings(text, [&](std::size_t& i) {
+    if (text[i] == '[' || text[i] == '{') {
+      if (++depth > json::kMaxNesting) at = i;
+    } else if (text[i] == ']' || text[i] == '}') {
       --depth;
     }
-  }
-  return std::nullopt;
+    return !at;
+  });
+  return at;
 }
 
 // Shortest digits that read back as the same double; exponent form only for

@@ -15,23 +15,14 @@ namespace {
 // which the parser meets them.
 std::vector<std::string_view> NumberTexts(std::string_view text) {
   std::vector<std::string_view> out;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '-' || (c >= '0' && c <= '9')) {
+  VisitOutsideStrings(text, [&](std::size_t& i) {
+    if (text[i] == '-' || (text[i] >= '0' && text[i] <= '9')) {
       const std::size_t end = text.find_first_not_of("0123456789+-.eE", i);
       out.push_back(text.substr(i, end == std::string_view::npos ? end : end - i));
       i += out.back().size() - 1;
     }
-  }
+    return true;
+  });
   return out;
 }
 

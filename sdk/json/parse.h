@@ -52,6 +52,26 @@ class Pieces {
   virtual bool More() const = 0;
 };
 
+// Hands the offset of each byte outside strings to visit, which may move it
+// on and returns false to stop.
+template <class Visit>
+void VisitOutsideStrings(std::string_view text, Visit&& visit) {
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (inString) {
+      if (text[i] == '\\') {
+        ++i;
+      } else if (text[i] == '"') {
+        inString = false;
+      }
+    } else if (text[i] == '"') {
+      inString = true;
+    } else if (!visit(i)) {
+      return;
+    }
+  }
+}
+
 // Parses one JSON text; nothing but blanks may follow its value.
 Result<nlohmann::json> ParseJSON(std::string_view text, const ParseOptions& options = {});
 Result<nlohmann::json> ParseJSON(Pieces& text, const ParseOptions& options = {});
