@@ -16,6 +16,7 @@ using sdk::json::Omit;
 
 // Body of create.
 struct ConfigBody {
+  static constexpr const char* kName = "ConfigBody";
   std::string Cluster;
   std::string Instance;
   std::string IngestionKey;
@@ -32,6 +33,7 @@ struct ConfigBody {
 
 // Body of replace and of the endpoint switch.
 struct ModifyBody {
+  static constexpr const char* kName = "ModifyBody";
   std::string Cluster;
   std::string Instance;
   std::string IngestionKey;
@@ -47,6 +49,7 @@ struct ModifyBody {
 
 // Body of remove and of discover: the configuration they name.
 struct ClusterInstance {
+  static constexpr const char* kName = "ClusterInstance";
   std::string Cluster;
   std::string Instance;
 
@@ -59,6 +62,7 @@ struct ClusterInstance {
 
 // Reply of create.
 struct ConfigResponse {
+  static constexpr const char* kName = "ConfigResponse";
   std::string InstanceName;
   std::string InstanceID;
   std::string DaemonsetName;
@@ -77,6 +81,7 @@ struct ConfigResponse {
 
 // One configuration as the service reports it.
 struct ObsConfig {
+  static constexpr const char* kName = "ObsConfig";
   std::string Namespace;
   std::string InstanceName;
   std::string InstanceID;
@@ -107,6 +112,7 @@ using ObsConfigs = std::deque<ObsConfig>;
 
 // Reply of remove.
 struct MessageResponse {
+  static constexpr const char* kName = "MessageResponse";
   std::string Message;
   std::string Level;
 
@@ -117,19 +123,16 @@ struct MessageResponse {
   }
 };
 
-#define NV_WIRE_RECORD(Type)                                            \
-  inline void to_json(nlohmann::ordered_json& out, const Type& record) { \
-    sdk::json::EncodeMembers(out, record);                              \
-  }                                                                     \
-  inline sdk::Error FromJSON(const nlohmann::json& value, Type& record) { \
-    return sdk::json::DecodeMembers(value, record, #Type);              \
-  }
-NV_WIRE_RECORD(ConfigBody)
-NV_WIRE_RECORD(ModifyBody)
-NV_WIRE_RECORD(ClusterInstance)
-NV_WIRE_RECORD(ConfigResponse)
-NV_WIRE_RECORD(ObsConfig)
-NV_WIRE_RECORD(MessageResponse)
-#undef NV_WIRE_RECORD
+// Every record above, by the members it lists.
+template <class R>
+  requires requires { R::kName; }
+void to_json(nlohmann::ordered_json& out, const R& record) {
+  sdk::json::EncodeMembers(out, record);
+}
+template <class R>
+  requires requires { R::kName; }
+sdk::Error FromJSON(const nlohmann::json& value, R& record) {
+  return sdk::json::DecodeMembers(value, record, R::kName);
+}
 
 }  // namespace wire

@@ -29,7 +29,7 @@ template <class Reply>
 sdk::Result<Reply> NorvaneEndpoint::Operation(
     const char* name, const std::string& arguments,
     std::initializer_list<std::pair<std::string_view, const std::string*>> texts, const char* method,
-    const std::string& path, RequestBody body) {
+    const std::string& path, const RequestBody& body) {
   auto& trace = sdk::trace::Logger();
   trace.Println(std::string("Entering ") + name + "()");
   trace.Print(arguments);

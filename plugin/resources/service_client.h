@@ -117,7 +117,7 @@ class NorvaneEndpoint : public Endpoint {
   template <class Reply>
   sdk::Result<Reply> Operation(const char* name, const std::string& arguments,
                                std::initializer_list<std::pair<std::string_view, const std::string*>> texts,
-                               const char* method, const std::string& path, RequestBody body);
+                               const char* method, const std::string& path, const RequestBody& body);
 };
 
 // The endpoint for one command, from the plug-in context and the --host value.
