@@ -84,6 +84,16 @@ class Console {
 
   const std::string& output() const { return output_; }
 
+  // What the next program reading the terminal would get once a line ends.
+  std::string LeftForTheNextReader() {
+    Type("\n");
+    pollfd p{slave_, POLLIN, 0};
+    if (::poll(&p, 1, 2000) <= 0) return "";
+    char buffer[64];
+    ssize_t n = ::read(slave_, buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "";
+  }
+
  private:
   void Drain(int timeoutMs) {
     pollfd p{master_, POLLIN, 0};
@@ -126,7 +136,7 @@ TEST(ConsolePrompt, HiddenAnswerIsNotEchoedAndTheModeIsRestored) {
   EXPECT_TRUE(console.EchoOn());
 }
 
-TEST(ConsolePrompt, SignalDuringHiddenInputRestoresTheModeAndExitsWithTwo) {
+TEST(ConsolePrompt, SignalDuringHiddenInputDropsTheHalfTypedAnswerAndExitsWithTwo) {
   struct Case {
     const char* name;
     std::function<void(Console&)> interrupt;
@@ -148,6 +158,7 @@ TEST(ConsolePrompt, SignalDuringHiddenInputRestoresTheModeAndExitsWithTwo) {
     EXPECT_EQ(console.ExitStatus(), 2);
     EXPECT_TRUE(console.EchoOn());
     EXPECT_EQ(console.output().find("half"), std::string::npos);
+    EXPECT_EQ(console.LeftForTheNextReader(), "\n");
   }
 }
 

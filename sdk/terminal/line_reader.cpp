@@ -31,7 +31,9 @@ HiddenReadWatch& Watch() {
 }
 
 extern "C" void RestoreAndExit(int) {
-  // Both calls are async-signal-safe.
+  // All calls are async-signal-safe. A half-typed secret is dropped first: left
+  // in the queue it would be echoed once echo is back, and read by the shell.
+  ::tcflush(Watch().fd, TCIFLUSH);
   ::tcsetattr(Watch().fd, TCSANOW, &Watch().saved);
   ::_exit(2);
 }
