@@ -10,11 +10,69 @@ namespace {
 // Which of the three text forms a RecordText builds.
 enum Form : unsigned { kPlain = 1, kNamed = 2, kDetailed = 4, kAllForms = kPlain | kNamed | kDetailed };
 
-FormattedRecord RecordOf(const VersionType& v, unsigned forms);
-FormattedRecord RecordOf(const Namespace& n, unsigned forms);
-FormattedRecord RecordOf(const Flag& f, unsigned forms);
-FormattedRecord RecordOf(const Command& c, unsigned forms);
-FormattedRecord RecordOf(const PluginMetadata& m, unsigned forms);
+// Each record's members in field order, named once for the JSON answer and
+// the text forms alike.
+template <class V>
+void Members(const VersionType& v, V& visit) {
+  visit("Major", v.Major);
+  visit("Minor", v.Minor);
+  visit("Build", v.Build);
+}
+template <class V>
+void Members(const Namespace& n, V& visit) {
+  visit("ParentName", n.ParentName);
+  visit("Name", n.Name);
+  visit("Aliases", n.Aliases);
+  visit("Description", n.Description);
+  visit("Stage", n.Stage);
+}
+template <class V>
+void Members(const Flag& f, V& visit) {
+  visit("Name", f.Name);
+  visit("Description", f.Description);
+  visit("HasValue", f.HasValue);
+  visit("Hidden", f.Hidden);
+}
+template <class V>
+void Members(const Command& c, V& visit) {
+  visit("Namespace", c.Namespace);
+  visit("Name", c.Name);
+  visit("Alias", c.Alias);
+  visit("Aliases", c.Aliases);
+  visit("Description", c.Description);
+  visit("Usage", c.Usage);
+  visit("Flags", c.Flags);
+  visit("Hidden", c.Hidden);
+  visit("Stage", c.Stage);
+}
+template <class V>
+void Members(const PluginMetadata& m, V& visit) {
+  visit("Name", m.Name);
+  visit("Aliases", m.Aliases);
+  visit("Version", m.Version);
+  visit("MinCliVersion", m.MinCliVersion);
+  visit("Namespaces", m.Namespaces);
+  visit("Commands", m.Commands);
+  visit("SDKVersion", m.SDKVersion);
+  visit("DelegateBashCompletion", m.DelegateBashCompletion);
+}
+
+// The type names "%T" and "%#v" print.
+template <class T>
+constexpr const char* kTypeName = nullptr;
+template <>
+constexpr const char* kTypeName<VersionType> = "plugin.VersionType";
+template <>
+constexpr const char* kTypeName<Namespace> = "plugin.Namespace";
+template <>
+constexpr const char* kTypeName<Flag> = "plugin.Flag";
+template <>
+constexpr const char* kTypeName<Command> = "plugin.Command";
+template <>
+constexpr const char* kTypeName<PluginMetadata> = "plugin.PluginMetadata";
+
+template <class T>
+FormattedRecord RecordOf(const T& record, unsigned forms);
 
 // Builds the text forms of a record field by field, as Go prints structs:
 // %v "{a b}", %+v "{A:a B:b}", %#v "pkg.T{A:"a", B:"b"}". The metadata
@@ -24,25 +82,18 @@ class RecordText {
  public:
   RecordText(std::string typeName, unsigned forms) : typeName_(std::move(typeName)), forms_(forms) {}
 
-  RecordText& Field(const std::string& name, const FormattedRecord& value) {
-    Append(name, value.plain, value.withNames, value.detailed);
-    return *this;
-  }
-  RecordText& Text(const std::string& name, const std::string& value) {
+  void operator()(const std::string& name, const std::string& value) {
     Append(name, value, value, (forms_ & kDetailed) != 0 ? Quote(value) : std::string());
-    return *this;
   }
-  RecordText& Int(const std::string& name, int value) {
+  void operator()(const std::string& name, int value) {
     std::string text = std::to_string(value);
     Append(name, text, text, text);
-    return *this;
   }
-  RecordText& Bool(const std::string& name, bool value) {
+  void operator()(const std::string& name, bool value) {
     std::string text = value ? "true" : "false";
     Append(name, text, text, text);
-    return *this;
   }
-  RecordText& Texts(const std::string& name, const OptionalList<std::string>& values) {
+  void operator()(const std::string& name, const OptionalList<std::string>& values) {
     FormattedRecord list{"[", "[", "", ""};
     if (!values) {
       list.detailed = "[]string(nil)";
@@ -57,12 +108,11 @@ class RecordText {
       if (detailed) list.detailed += "}";
     }
     list.plain += "]";
-    list.withNames = list.plain;
-    return Field(name, list);
+    Append(name, list.plain, list.plain, list.detailed);
   }
   template <class T>
-  RecordText& Records(const std::string& name, const std::string& elementType,
-                      const OptionalList<T>& values) {
+  void operator()(const std::string& name, const OptionalList<T>& values) {
+    const std::string elementType = kTypeName<T>;
     FormattedRecord list{"[", "[", "", ""};
     if (!values) {
       list.detailed = "[]" + elementType + "(nil)";
@@ -79,7 +129,12 @@ class RecordText {
     }
     list.plain += "]";
     list.withNames += "]";
-    return Field(name, list);
+    Append(name, list.plain, list.withNames, list.detailed);
+  }
+  template <class T>
+  void operator()(const std::string& name, const T& record) {
+    FormattedRecord value = RecordOf(record, forms_);
+    Append(name, value.plain, value.withNames, value.detailed);
   }
 
   FormattedRecord Done() const {
@@ -111,6 +166,13 @@ class RecordText {
   std::string plain_, named_, detailed_;
 };
 
+template <class T>
+FormattedRecord RecordOf(const T& record, unsigned forms) {
+  RecordText text(kTypeName<T>, forms);
+  Members(record, text);
+  return text.Done();
+}
+
 // Writes the metadata answer directly: the records are small and fixed, and
 // the answer escapes "<", ">" and "&" too, as the host's own encoder writes
 // them.
@@ -118,163 +180,55 @@ class JsonWriter {
  public:
   std::string& out() { return out_; }
 
-  void Text(std::string_view text) { AppendJSONString(out_, text, JSONEscape::kHTMLSafe); }
-  void Int(int value) { out_ += std::to_string(value); }
-  void Bool(bool value) { out_ += value ? "true" : "false"; }
-  void Null() { out_ += "null"; }
-  // Opens an object member: the separator, the key and the colon.
-  void Key(std::string_view key, bool first) {
-    if (!first) out_ += ',';
+  template <class T>
+  void operator()(std::string_view key, const T& value) {
+    if (!first_) out_ += ',';
+    first_ = false;
     out_ += '"';
     out_.append(key);
     out_ += "\":";
+    Value(value);
+  }
+
+  template <class T>
+  void Record(const T& record) {
+    out_ += '{';
+    first_ = true;
+    Members(record, *this);
+    first_ = false;
+    out_ += '}';
   }
 
  private:
+  void Value(const std::string& text) { AppendJSONString(out_, text, JSONEscape::kHTMLSafe); }
+  void Value(int value) { out_ += std::to_string(value); }
+  void Value(bool value) { out_ += value ? "true" : "false"; }
+  template <class T>
+  void Value(const OptionalList<T>& values) {
+    if (!values) {
+      out_ += "null";
+      return;
+    }
+    out_ += '[';
+    for (std::size_t i = 0; i < values->size(); ++i) {
+      if (i > 0) out_ += ',';
+      Value((*values)[i]);
+    }
+    out_ += ']';
+  }
+  template <class T>
+  void Value(const T& record) {
+    Record(record);
+  }
+
   std::string out_;
+  bool first_ = true;
 };
-
-void WriteTexts(JsonWriter& w, const OptionalList<std::string>& values) {
-  if (!values) return w.Null();
-  w.out() += '[';
-  for (std::size_t i = 0; i < values->size(); ++i) {
-    if (i > 0) w.out() += ',';
-    w.Text((*values)[i]);
-  }
-  w.out() += ']';
-}
-
-template <class T, class F>
-void WriteRecords(JsonWriter& w, const OptionalList<T>& values, F write) {
-  if (!values) return w.Null();
-  w.out() += '[';
-  for (std::size_t i = 0; i < values->size(); ++i) {
-    if (i > 0) w.out() += ',';
-    write(w, (*values)[i]);
-  }
-  w.out() += ']';
-}
-
-void WriteVersion(JsonWriter& w, const VersionType& v) {
-  w.out() += '{';
-  w.Key("Major", true);
-  w.Int(v.Major);
-  w.Key("Minor", false);
-  w.Int(v.Minor);
-  w.Key("Build", false);
-  w.Int(v.Build);
-  w.out() += '}';
-}
-
-void WriteNamespace(JsonWriter& w, const Namespace& n) {
-  w.out() += '{';
-  w.Key("ParentName", true);
-  w.Text(n.ParentName);
-  w.Key("Name", false);
-  w.Text(n.Name);
-  w.Key("Aliases", false);
-  WriteTexts(w, n.Aliases);
-  w.Key("Description", false);
-  w.Text(n.Description);
-  w.Key("Stage", false);
-  w.Text(n.Stage);
-  w.out() += '}';
-}
-
-void WriteFlag(JsonWriter& w, const Flag& f) {
-  w.out() += '{';
-  w.Key("Name", true);
-  w.Text(f.Name);
-  w.Key("Description", false);
-  w.Text(f.Description);
-  w.Key("HasValue", false);
-  w.Bool(f.HasValue);
-  w.Key("Hidden", false);
-  w.Bool(f.Hidden);
-  w.out() += '}';
-}
-
-void WriteCommand(JsonWriter& w, const Command& c) {
-  w.out() += '{';
-  w.Key("Namespace", true);
-  w.Text(c.Namespace);
-  w.Key("Name", false);
-  w.Text(c.Name);
-  w.Key("Alias", false);
-  w.Text(c.Alias);
-  w.Key("Aliases", false);
-  WriteTexts(w, c.Aliases);
-  w.Key("Description", false);
-  w.Text(c.Description);
-  w.Key("Usage", false);
-  w.Text(c.Usage);
-  w.Key("Flags", false);
-  WriteRecords(w, c.Flags, WriteFlag);
-  w.Key("Hidden", false);
-  w.Bool(c.Hidden);
-  w.Key("Stage", false);
-  w.Text(c.Stage);
-  w.out() += '}';
-}
 
 std::vector<std::string> WithAliases(const std::string& name, const OptionalList<std::string>& aliases) {
   std::vector<std::string> names{name};
   if (aliases) names.insert(names.end(), aliases->begin(), aliases->end());
   return names;
-}
-
-FormattedRecord RecordOf(const VersionType& v, unsigned forms) {
-  return RecordText("plugin.VersionType", forms)
-      .Int("Major", v.Major)
-      .Int("Minor", v.Minor)
-      .Int("Build", v.Build)
-      .Done();
-}
-
-FormattedRecord RecordOf(const Namespace& n, unsigned forms) {
-  return RecordText("plugin.Namespace", forms)
-      .Text("ParentName", n.ParentName)
-      .Text("Name", n.Name)
-      .Texts("Aliases", n.Aliases)
-      .Text("Description", n.Description)
-      .Text("Stage", n.Stage)
-      .Done();
-}
-
-FormattedRecord RecordOf(const Flag& f, unsigned forms) {
-  return RecordText("plugin.Flag", forms)
-      .Text("Name", f.Name)
-      .Text("Description", f.Description)
-      .Bool("HasValue", f.HasValue)
-      .Bool("Hidden", f.Hidden)
-      .Done();
-}
-
-FormattedRecord RecordOf(const Command& c, unsigned forms) {
-  return RecordText("plugin.Command", forms)
-      .Text("Namespace", c.Namespace)
-      .Text("Name", c.Name)
-      .Text("Alias", c.Alias)
-      .Texts("Aliases", c.Aliases)
-      .Text("Description", c.Description)
-      .Text("Usage", c.Usage)
-      .Records("Flags", "plugin.Flag", c.Flags)
-      .Bool("Hidden", c.Hidden)
-      .Text("Stage", c.Stage)
-      .Done();
-}
-
-FormattedRecord RecordOf(const PluginMetadata& m, unsigned forms) {
-  return RecordText("plugin.PluginMetadata", forms)
-      .Text("Name", m.Name)
-      .Texts("Aliases", m.Aliases)
-      .Field("Version", RecordOf(m.Version, forms))
-      .Field("MinCliVersion", RecordOf(m.MinCliVersion, forms))
-      .Records("Namespaces", "plugin.Namespace", m.Namespaces)
-      .Records("Commands", "plugin.Command", m.Commands)
-      .Field("SDKVersion", RecordOf(m.SDKVersion, forms))
-      .Bool("DelegateBashCompletion", m.DelegateBashCompletion)
-      .Done();
 }
 
 }  // namespace
@@ -305,24 +259,7 @@ std::string NamedText(const PluginMetadata& metadata) { return RecordOf(metadata
 std::string EncodeMetadata(const PluginMetadata& m) {
   JsonWriter w;
   w.out().reserve(std::size_t{32} * 1024);
-  w.out() += '{';
-  w.Key("Name", true);
-  w.Text(m.Name);
-  w.Key("Aliases", false);
-  WriteTexts(w, m.Aliases);
-  w.Key("Version", false);
-  WriteVersion(w, m.Version);
-  w.Key("MinCliVersion", false);
-  WriteVersion(w, m.MinCliVersion);
-  w.Key("Namespaces", false);
-  WriteRecords(w, m.Namespaces, WriteNamespace);
-  w.Key("Commands", false);
-  WriteRecords(w, m.Commands, WriteCommand);
-  w.Key("SDKVersion", false);
-  WriteVersion(w, m.SDKVersion);
-  w.Key("DelegateBashCompletion", false);
-  w.Bool(m.DelegateBashCompletion);
-  w.out() += '}';
+  w.Record(m);
   return std::move(w.out());
 }
 

@@ -97,6 +97,16 @@ TEST(MetadataRecord, ReadableFormsNameEveryField) {
       Sprintf("%#v", m.Namespaces->front()),
       "plugin.Namespace{ParentName:\"\", Name:\"d x\", Aliases:[]string(nil), Description:\"\", Stage:\"\"}");
   EXPECT_EQ(Sprintf("%T", m), "plugin.PluginMetadata");
+  EXPECT_EQ(Sprintf("%#v", m.Commands->front()),
+            "plugin.Command{Namespace:\"d x\", Name:\"run\", Alias:\"\", Aliases:[]string(nil), "
+            "Description:\"Run <it> & \\\"more\\\"\", Usage:\"demo d x run [--force]\", "
+            "Flags:[]plugin.Flag{plugin.Flag{Name:\"force, f\", Description:\"Force.\", HasValue:false, "
+            "Hidden:false}}, Hidden:false, Stage:\"\"}");
+  EXPECT_EQ(Sprintf("%#v", Sample().Commands->back()),
+            "plugin.Command{Namespace:\"d\", Name:\"bare\", Alias:\"\", Aliases:[]string{}, Description:\"\", "
+            "Usage:\"\", Flags:[]plugin.Flag(nil), Hidden:false, Stage:\"\"}");
+  EXPECT_EQ(Sprintf("%v", Sample().Commands->front()),
+            "{d x run  [] Run <it> & \"more\" demo d x run [--force] [{force, f Force. false false}] false }");
 }
 
 TEST(VersionType, DottedText) {
