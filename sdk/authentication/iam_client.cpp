@@ -1,6 +1,5 @@
 #include "sdk/authentication/iam_client.h"
 
-#include "sdk/format/base64.h"
 #include "sdk/authentication/errors.h"
 #include "sdk/rest/json_decode.h"
 #include "sdk/rest/user_info.h"
@@ -62,14 +61,9 @@ Result<Token> Client::GetToken(const TokenRequest& request) const {
 
   std::string url =
       config_.TokenEndpoint.empty() ? config_.IAMEndpoint + "/identity/token" : config_.TokenEndpoint;
-  rest::Request post = rest::PostRequest(url);
-  post.Set("Authorization", "Basic " + Base64Encode(config_.ClientID + ":" + config_.ClientSecret));
-  for (const auto& [name, values] : form) {
-    for (const std::string& value : values) post.Field(name, value);
-  }
   Token token;
   rest::Into target(token);
-  rest::Reply reply = client_.Do(post, &target, nullptr);
+  rest::Reply reply = client_.Do(TokenPost(url, config_.ClientID, config_.ClientSecret, form), &target, nullptr);
   if (Error failed = FailureOnTheWay(reply)) return failed;
   if (reply.error) return MapError(reply.error, FromErrorBody);
   return token;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/rest/request.h"
 #include "sdk/rest/url.h"
 
 namespace sdk::authentication {
@@ -39,5 +40,9 @@ class TokenRequest {
 TokenRequest NewTokenRequest(std::string grantType);
 // grant_type=refresh_token with the token, then each option in order.
 TokenRequest RefreshTokenRequest(std::string refreshToken, const std::vector<TokenOption>& options = {});
+
+// The token endpoint's POST: the client's Basic credentials and the form.
+rest::Request TokenPost(const std::string& url, const std::string& clientID, const std::string& clientSecret,
+                        const rest::Values& form);
 
 }  // namespace sdk::authentication

@@ -1,6 +1,5 @@
 #include "sdk/authentication/uaa_client.h"
 
-#include "sdk/format/base64.h"
 #include "sdk/authentication/errors.h"
 #include "sdk/rest/json_decode.h"
 
@@ -39,14 +38,11 @@ Result<Token> Client::GetToken(const TokenRequest& request) const {
   if (request.ResponseTypes().empty()) form["response_type"] = {"uaa"};
   form["scope"] = {""};
 
-  rest::Request post = rest::PostRequest(config_.UAAEndpoint + "/oauth/token");
-  post.Set("Authorization", "Basic " + Base64Encode(config_.ClientID + ":" + config_.ClientSecret));
-  for (const auto& [name, values] : form) {
-    for (const std::string& value : values) post.Field(name, value);
-  }
   Token token;
   rest::Into target(token);
-  rest::Reply reply = client_.Do(post, &target, nullptr);
+  rest::Reply reply = client_.Do(
+      TokenPost(config_.UAAEndpoint + "/oauth/token", config_.ClientID, config_.ClientSecret, form), &target,
+      nullptr);
   if (reply.error) return MapError(reply.error, FromErrorBody);
   return token;
 }
