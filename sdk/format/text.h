@@ -12,8 +12,12 @@ namespace sdk {
 // The six ASCII white-space characters.
 inline constexpr std::string_view kAsciiSpace = " \t\n\v\f\r";
 
-// ASCII letters in lower case; every other byte as it is.
+// An ASCII letter in lower case; every other byte as it is.
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string AsciiLower(std::string_view text);
+
+// Whether the texts are equal when ASCII letters are compared without case.
+bool EqualFoldAscii(std::string_view a, std::string_view b);
 
 // The text without the bytes of blanks at either end.
 std::string_view TrimBlanks(std::string_view text, std::string_view blanks = kAsciiSpace);

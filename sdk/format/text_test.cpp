@@ -22,5 +22,15 @@ TEST(Text, CaseAndBlanks) {
   EXPECT_FALSE(IsBlank("\n", " \t"));
 }
 
+TEST(Text, EqualFoldAsciiFoldsLettersOnly) {
+  EXPECT_TRUE(EqualFoldAscii("instanceName", "INSTANCEname"));
+  EXPECT_TRUE(EqualFoldAscii("AZ", "az"));
+  EXPECT_TRUE(EqualFoldAscii("", ""));
+  EXPECT_FALSE(EqualFoldAscii("crn", "crns"));
+  // Bytes one case bit apart that are not letters, and letters outside ASCII.
+  EXPECT_FALSE(EqualFoldAscii("a[@", "a{`"));
+  EXPECT_FALSE(EqualFoldAscii("\xC3\xA9", "\xC3\x89"));
+}
+
 }  // namespace
 }  // namespace sdk

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "sdk/format/text.h"
+
 namespace sdk::json {
 namespace {
 
@@ -9,19 +11,6 @@ Error Mismatch(const nlohmann::json& value, std::string_view type) {
   std::string kind = JSONKind(value);
   if (value.is_number()) kind += " " + value.dump();
   return Errorf("json: cannot unmarshal %s into value of type %s", kind, std::string(type));
-}
-
-// Whether two keys are equal when ASCII letters are compared without case,
-// the way a key finds its field when no exact match exists.
-bool EqualFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -90,7 +79,7 @@ const nlohmann::json* JSONObject::Find(std::string_view key) const {
   if (auto it = value_.find(key); it != value_.end()) return &*it;
   if (match_ == Match::kExact) return nullptr;
   for (auto it = value_.begin(); it != value_.end(); ++it) {
-    if (EqualFold(it.key(), key)) return &*it;
+    if (EqualFoldAscii(it.key(), key)) return &*it;
   }
   return nullptr;
 }
