@@ -64,9 +64,11 @@ std::shared_ptr<sdk::plugin::PluginContext> NorvanePlugin::Context() {
 
 void NorvanePlugin::Init(std::shared_ptr<sdk::plugin::PluginContext>& context) {
   if (!context) context = Context();
+  // The metadata and the run share the context: its texts are chosen once.
+  if (context == initialisedFor_) return;
   i18n::SetTranslatorForContext(*context);
   flags::Reload();
-  sdk::trace::Logger().Printf("running nv plugin version %s \n", settings::PluginVersion());
+  initialisedFor_ = context;
 }
 
 sdk::plugin::PluginMetadata NorvanePlugin::GetMetadata() { return Metadata(true); }
@@ -137,6 +139,7 @@ std::function<void()> NorvanePlugin::SetupLogger(sdk::plugin::PluginContext& con
 void NorvanePlugin::RunCommandLine(std::shared_ptr<sdk::plugin::PluginContext> context,
                                 const std::vector<std::string>& args, bool json) {
   Init(context);
+  sdk::trace::Logger().Printf("running nv plugin version %s \n", settings::PluginVersion());
   // The host file's colour setting is known now; the environment's still wins.
   sdk::terminal::SetColorsOn(sdk::terminal::ColorsEnabled(context->ColorEnabled()));
   if (!options_.ui) options_.ui = sdk::terminal::NewStdUI();

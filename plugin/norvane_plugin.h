@@ -65,6 +65,9 @@ class NorvanePlugin final : public sdk::plugin::Plugin {
 
   NorvanePluginOptions options_;
   std::shared_ptr<sdk::plugin::PluginContext> context_;
+  // The context whose texts and flags are in place (Init); held, so that no
+  // later context can take its address.
+  std::shared_ptr<sdk::plugin::PluginContext> initialisedFor_;
   // Set once the process is being ended, so the guard lets through whatever
   // a test's exit hook raises to stop the run.
   bool exiting_ = false;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 
 #include "plugin/settings/settings.h"
 #include "retry/rules.h"
+#include "sdk/configuration/timestamp.h"
 #include "sdk/plugin/env.h"
 #include "sdk/rest/curl_client.h"
 #include "sdk/rest/http.h"
@@ -29,17 +29,8 @@ using sdk::terminal::HeaderColor;
 
 // RFC 3339 with whole seconds and the local offset ("Z" for UTC).
 std::string RFC3339(std::chrono::system_clock::time_point time) {
-  std::time_t t = std::chrono::system_clock::to_time_t(time);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-  long offset = local.tm_gmtoff;
-  if (offset == 0) return std::string(text) + "Z";
-  char zone[8];
-  long minutes = (offset < 0 ? -offset : offset) / 60;
-  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60 % 100, minutes % 60);
-  return std::string(text) + zone;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+  return sdk::configuration::Timestamp::FromUnixLocal(seconds).FormatRFC3339().value_or("");
 }
 
 bool IsSuccess(const std::optional<sdk::rest::Response>& response) {

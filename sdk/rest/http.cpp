@@ -1,6 +1,7 @@
 #include "sdk/rest/http.h"
 
 #include "sdk/rest/url.h"
+#include "sdk/rest/user_info.h"
 
 namespace sdk::rest {
 namespace {
@@ -36,7 +37,7 @@ std::string TransportError::Detailed() const {
 Result<std::string> DumpRequestOut(const HTTPRequest& request) {
   auto url = ParseURL(request.URL);
   if (!url.ok()) return url.error();
-  if (url->Host.empty()) return Errorf("dump request: no host in URL %q", request.URL);
+  if (url->Host.empty()) return Errorf("dump request: no host in URL %q", HideUserInfo(request.URL, {request.URL}));
   std::string out = request.Method + " " + url->RequestURI() + " HTTP/1.1\r\n";
   std::string host = url->Host;
   if (request.Header.Has("Host")) host = request.Header.Get("Host");

@@ -310,6 +310,7 @@ TEST(SecretsAuditURLs, UserInformationOfEveryURLIsHidden) {
       {"--host, a '#' in the password", {"--host", "http://alice:" + kPassword + "#x@" + address}, {}},
       {"--host, a '/' in the password", {"--host", "http://alice:" + kPassword + "/x@" + address}, {}},
       {"--host, a '?' in the password", {"--host", "http://alice:" + kPassword + "?x@127.0.0.1:1"}, {}},
+      {"--host with no host after the password", {"--host", "http://alice:" + kPassword + "@"}, {}},
       {"the service setting", {}, {{"TARN_API_DROM_ENDPOINT", "http://alice:" + kPassword + "@" + address}}},
       {"the repository", {}, {{"TARN_PLUGIN_REPO_ENDPOINT", "http://alice:" + kPassword + "@" + address}}},
       {"the repository, a '#' in the password", {},
