@@ -176,9 +176,11 @@ sdk::rest::Reply NorvaneEndpoint::Send(const sdk::rest::Request& request, sdk::r
     reply.error = sdk::Errorf("Error response from server. Status code: %d", raw->StatusCode);
   }
   reply.error = ErrorFor(reply.response, reply.error, errorTarget);
-  double elapsedMs = std::chrono::duration<double, std::milli>(endTick - startTick).count();
-  trace.Printf("\n%s [%s] %s %.0fms\n\n", HeaderColor("RESPONSE:"), RFC3339(end), HeaderColor("Elapsed:"),
-               elapsedMs);
+  if (trace.Enabled()) {
+    double elapsedMs = std::chrono::duration<double, std::milli>(endTick - startTick).count();
+    trace.Printf("\n%s [%s] %s %.0fms\n\n", HeaderColor("RESPONSE:"), RFC3339(end), HeaderColor("Elapsed:"),
+                 elapsedMs);
+  }
   return reply;
 }
 
