@@ -52,9 +52,9 @@ sdk::terminal::UI* GetUI(const cli::Context& context) {
   return ui ? ui->get() : nullptr;
 }
 
-sdk::plugin::PluginContext* GetPluginContext(const cli::Context& context) {
+std::shared_ptr<sdk::plugin::PluginContext> GetPluginContext(const cli::Context& context) {
   auto pluginContext = context.Metadata<std::shared_ptr<sdk::plugin::PluginContext>>("pluginContext");
-  return pluginContext ? pluginContext->get() : nullptr;
+  return pluginContext ? *pluginContext : nullptr;
 }
 
 }  // namespace plugin::commands

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -51,6 +52,6 @@ std::string GetDisplayParameter(std::string_view value);
 // The shared objects the entry puts into the application's metadata; null
 // when absent.
 sdk::terminal::UI* GetUI(const cli::Context& context);
-sdk::plugin::PluginContext* GetPluginContext(const cli::Context& context);
+std::shared_ptr<sdk::plugin::PluginContext> GetPluginContext(const cli::Context& context);
 
 }  // namespace plugin::commands

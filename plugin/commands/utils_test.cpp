@@ -142,7 +142,7 @@ TEST(SharedObjects, ReadFromTheMetadataMap) {
   bool checked = false;
   leaf.Action = [&](cli::Context& c) {
     EXPECT_EQ(GetUI(c), ui.get());
-    EXPECT_EQ(GetPluginContext(c), context.get());
+    EXPECT_EQ(GetPluginContext(c), context);
     checked = true;
     return sdk::Error();
   };
