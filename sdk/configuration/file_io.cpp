@@ -30,22 +30,10 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-Error WriteAll(int fd, const std::string& bytes, const std::string& path) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return MakePathError("write", path, errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
 std::string TemporaryPrefix(const std::string& base) { return "." + base + ".tmp-"; }
 
-Error WriteAllAt(int fd, const std::string& bytes, const std::string& path) {
+// The whole text from the file's first byte, whatever the descriptor's offset.
+Error WriteAll(int fd, const std::string& bytes, const std::string& path) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
@@ -101,7 +89,7 @@ Error RewriteInPlace(const std::string& target, const std::string& bytes, const 
   }
   if (claim != 0) return fail(MakePathError("allocate", target, claim));
   if (!compared && stillCurrent && !stillCurrent()) return fail(Error::Make<ChangedMeanwhile>(target));
-  if (Error err = WriteAllAt(fd, text, target)) return fail(err);
+  if (Error err = WriteAll(fd, text, target)) return fail(err);
   if (::fsync(fd) != 0) return fail(MakePathError("sync", target, errno));
   if (::close(fd) != 0) return MakePathError("close", target, errno);
   return {};
