@@ -1,15 +1,14 @@
 #include "plugin/norvane_plugin.h"
 
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "cli/app.h"
 #include "cli/help.h"
+#include "plugin/commands/command_metadata.h"
 #include "plugin/commands/output.h"
 #include "plugin/commands/tree.h"
-#include "plugin/commands/command_metadata.h"
 #include "plugin/commands/usage.h"
 #include "plugin/commands/utils.h"
 #include "plugin/flags/flags.h"
@@ -17,6 +16,7 @@
 #include "plugin/settings/plugin_version.h"
 #include "sdk/errors/error.h"
 #include "sdk/format/split.h"
+#include "sdk/format/text.h"
 #include "sdk/plugin/env.h"
 #include "sdk/plugin/version.h"
 #include "sdk/terminal/colors.h"
@@ -29,18 +29,6 @@ namespace plugin {
 namespace {
 
 constexpr sdk::plugin::VersionType kMinCliVersion{0, 18, 2};
-
-// The text as a decimal integer with an optional sign, when it is one whole.
-std::optional<int> WholeInteger(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') return std::nullopt;
-  }
-  std::int64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return static_cast<int>(value);
-}
 
 // The namespace's words, split at every single blank (empty parts kept),
 // then the command-line words.
@@ -207,8 +195,9 @@ void NorvanePlugin::CommandNotFound(cli::Context& context, const std::string& wo
 }
 
 void NorvanePlugin::Recover(const std::string& text, bool json) {
-  if (std::optional<int> status = WholeInteger(text)) {
-    Exit(*status);
+  // A fatal text that is a whole number is the exit status.
+  if (std::optional<std::int64_t> status = sdk::ParseDecimal(text)) {
+    Exit(static_cast<int>(*status));
     return;
   }
   // The text may carry a path or a value from outside; colours of our own stay.

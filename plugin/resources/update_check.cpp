@@ -1,16 +1,18 @@
 #include "plugin/resources/update_check.h"
 
-#include <charconv>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <vector>
 
 #include "plugin/i18n/plugin_texts.h"
 #include "plugin/settings/settings.h"
 #include "sdk/configuration/timestamp.h"
+#include "sdk/format/split.h"
+#include "sdk/format/text.h"
 #include "sdk/rest/client.h"
-#include "sdk/rest/user_info.h"
 #include "sdk/rest/curl_client.h"
+#include "sdk/rest/user_info.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/trace/trace.h"
 
@@ -122,22 +124,15 @@ VersionType ReadRepository(sdk::plugin::PluginContext& context, const Repository
 }  // namespace
 
 sdk::Result<VersionType> GetVersion(const std::string& text) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t dot = text.find('.', start);
-    parts.push_back(text.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-    if (dot == std::string::npos) break;
-    start = dot + 1;
-  }
+  const std::vector<std::string_view> parts = sdk::Split(text, '.');
   if (parts.size() != 3) return sdk::Error::New("could not parse version string");
+  // A part that is no decimal integer, or none a version number can hold, is 0.
   int numbers[3] = {0, 0, 0};
   for (int i = 0; i < 3; ++i) {
-    std::string_view part = parts[i];
-    if (!part.empty() && part.front() == '+') part.remove_prefix(1);
-    int value = 0;
-    auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-    numbers[i] = (ec == std::errc() && end == part.data() + part.size() && !part.empty()) ? value : 0;
+    const std::int64_t value = sdk::ParseDecimal(parts[i]).value_or(0);
+    if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
+      numbers[i] = static_cast<int>(value);
+    }
   }
   return VersionType{numbers[0], numbers[1], numbers[2]};
 }

@@ -69,6 +69,8 @@ TEST(GetVersion, Texts) {
   const Case cases[] = {
       {"1.0.61", true, "1.0.61"},   {"1.0", false, ""},          {"1.0.61.1", false, ""},
       {"1.0.61-beta", true, "1.0.0"}, {"v1.0.61", true, "0.0.61"}, {"", false, ""},
+      // Two signs, and a number no version part can hold, are no version numbers.
+      {"1.+-5.0", true, "1.0.0"},     {"+2.-0.3000000000", true, "2.0.0"},
   };
   for (const Case& c : cases) {
     auto version = GetVersion(c.text);

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "sdk/format/text.h"
+
 namespace plugin::settings {
 namespace {
 
@@ -57,15 +59,7 @@ std::string GetRegion(sdk::plugin::PluginContext& context) {
 std::int64_t GetResourceTimeout() {
   const char* env = std::getenv("ZEPHRA_DROM_TIMEOUT");
   if (env == nullptr || *env == '\0') return kDefaultResourceTimeout;
-  std::string_view text(env);
-  if (text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') return kDefaultResourceTimeout;
-  }
-  std::int64_t seconds = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return kDefaultResourceTimeout;
-  return seconds;
+  return sdk::ParseDecimal(env).value_or(kDefaultResourceTimeout);
 }
 
 bool IsProd(sdk::plugin::PluginContext& context) {

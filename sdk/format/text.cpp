@@ -1,5 +1,7 @@
 #include "sdk/format/text.h"
 
+#include <charconv>
+
 namespace sdk {
 
 std::string AsciiLower(std::string_view text) {
@@ -32,6 +34,14 @@ std::size_t CharCount(std::string_view text) {
     if ((c & 0xC0) != 0x80) ++count;
   }
   return count;
+}
+
+std::optional<std::int64_t> ParseDecimal(std::string_view text) {
+  if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 std::string Join(const std::vector<std::string>& parts, std::string_view separator) {

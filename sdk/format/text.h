@@ -1,8 +1,10 @@
 // Small text steps shared by every layer: ASCII case, blanks at either end,
-// joining.
+// decimal integers, joining.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,10 @@ bool IsBlank(std::string_view text, std::string_view blanks = kAsciiSpace);
 
 // Characters of UTF-8 text (bytes that do not continue a sequence).
 std::size_t CharCount(std::string_view text);
+
+// The whole text as a decimal integer with an optional sign ("+-1" has two)
+// in 64 bits; none for anything else.
+std::optional<std::int64_t> ParseDecimal(std::string_view text);
 
 // The parts with the separator between each two.
 std::string Join(const std::vector<std::string>& parts, std::string_view separator);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
 namespace sdk {
 namespace {
 
@@ -30,6 +34,32 @@ TEST(Text, EqualFoldAsciiFoldsLettersOnly) {
   // Bytes one case bit apart that are not letters, and letters outside ASCII.
   EXPECT_FALSE(EqualFoldAscii("a[@", "a{`"));
   EXPECT_FALSE(EqualFoldAscii("\xC3\xA9", "\xC3\x89"));
+}
+
+TEST(Text, ParseDecimalTakesOneWholeSignedNumber) {
+  const struct {
+    std::string_view text;
+    std::optional<std::int64_t> want;
+  } cases[] = {
+      {"42", 42},
+      {"+7", 7},
+      {"-7", -7},
+      {"007", 7},
+      {"9223372036854775807", INT64_MAX},
+      {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775808", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"+-7", std::nullopt},
+      {"++7", std::nullopt},
+      {" 7", std::nullopt},
+      {"7 ", std::nullopt},
+      {"7x", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1e3", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseDecimal(c.text), c.want) << c.text;
 }
 
 }  // namespace

@@ -10,18 +10,6 @@
 namespace sdk::plugin {
 namespace {
 
-// A decimal integer with an optional sign, as a strict integer parser reads it.
-std::int64_t IntOrZero(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') return 0;
-  }
-  std::int64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return 0;
-  return value;
-}
-
 bool IsDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -58,8 +46,8 @@ int CompareVersion(std::string_view left, std::string_view right) {
   std::vector<std::string_view> r = Split(right, '.');
   std::size_t n = std::max(l.size(), r.size());
   for (std::size_t i = 0; i < n; ++i) {
-    std::int64_t a = i < l.size() ? IntOrZero(l[i]) : 0;
-    std::int64_t b = i < r.size() ? IntOrZero(r[i]) : 0;
+    std::int64_t a = i < l.size() ? ParseDecimal(l[i]).value_or(0) : 0;
+    std::int64_t b = i < r.size() ? ParseDecimal(r[i]).value_or(0) : 0;
     if (a > b) return 1;
     if (a < b) return -1;
   }

@@ -25,17 +25,6 @@ std::optional<bool> ParseBool(const std::string& answer) {
   return std::nullopt;
 }
 
-// Decimal with an optional sign, the whole text, 64-bit range.
-std::optional<std::int64_t> ParseSigned(std::string_view text) {
-  bool plus = !text.empty() && text.front() == '+';
-  if (plus) text.remove_prefix(1);
-  if (text.empty() || (plus && text.front() == '-')) return std::nullopt;
-  std::int64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 // Decimal without a sign, the whole text, 64-bit range.
 std::optional<std::uint64_t> ParseUnsigned(std::string_view text) {
   std::uint64_t value = 0;
@@ -108,7 +97,7 @@ Error ConvertInto(const std::string& answer, T& target) {
       target = *value;
     }
   } else if constexpr (std::is_signed_v<T>) {
-    std::optional<std::int64_t> value = ParseSigned(answer);
+    std::optional<std::int64_t> value = ParseDecimal(answer);
     if (!value) return ErrInputNotNumber();
     target = static_cast<T>(*value);  // narrower widths wrap, unchecked
   } else {
@@ -301,7 +290,7 @@ Error Prompt::ResolveChoice(std::string& destination) {
     Error error;
     std::optional<std::int64_t> number;
     if (!answer->empty()) {
-      number = ParseSigned(*answer);
+      number = ParseDecimal(*answer);
       if (!number) {
         error = ErrInputNotNumber();
       } else if (*number < 1 || static_cast<std::uint64_t>(*number) > choices_.size()) {
