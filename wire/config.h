@@ -7,12 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "sdk/errors/error.h"
-#include "sdk/json/fields.h"
+#include "wire/json_binding.h"
 
 namespace wire {
-
-using sdk::json::Omit;
 
 // Body of create.
 struct ConfigBody {
@@ -122,17 +119,5 @@ struct MessageResponse {
     visit("level", reply.Level, Omit::kNever);
   }
 };
-
-// Every record above, by the members it lists.
-template <class R>
-  requires requires { R::kName; }
-void to_json(nlohmann::ordered_json& out, const R& record) {
-  sdk::json::EncodeMembers(out, record);
-}
-template <class R>
-  requires requires { R::kName; }
-sdk::Error FromJSON(const nlohmann::json& value, R& record) {
-  return sdk::json::DecodeMembers(value, record, R::kName);
-}
 
 }  // namespace wire

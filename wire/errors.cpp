@@ -20,11 +20,4 @@ std::string APIError::Detailed() const {
 
 sdk::Error APIError::DecodeJSONText(sdk::rest::ReplyBody& body) { return sdk::rest::DecodeJSONText(body, *this); }
 
-void to_json(nlohmann::ordered_json& out, const ErrorResponse& body) { sdk::json::EncodeMembers(out, body); }
-void to_json(nlohmann::ordered_json& out, const APIError& body) { sdk::json::EncodeMembers(out, body); }
-sdk::Error FromJSON(const nlohmann::json& value, ErrorResponse& out) {
-  return sdk::json::DecodeMembers(value, out, "ErrorResponse");
-}
-sdk::Error FromJSON(const nlohmann::json& value, APIError& out) { return sdk::json::DecodeMembers(value, out, "APIError"); }
-
 }  // namespace wire

@@ -6,11 +6,12 @@
 
 #include "sdk/errors/error.h"
 #include "sdk/rest/json_decode.h"
-#include "sdk/json/fields.h"
+#include "wire/json_binding.h"
 
 namespace wire {
 
 struct ErrorResponse {
+  static constexpr const char* kName = "ErrorResponse";
   std::string ReqID;
   std::string ID;
   std::string Err;
@@ -21,13 +22,13 @@ struct ErrorResponse {
 
   template <class Self, class Visit>
   static void Members(Self& body, Visit&& visit) {
-    visit("incidentID", body.ReqID, sdk::json::Omit::kNever);
-    visit("code", body.ID, sdk::json::Omit::kNever);
-    visit("description", body.Err, sdk::json::Omit::kNever);
-    visit("type", body.Type, sdk::json::Omit::kNever);
-    visit("recoveryCLI", body.RecoveryCLI, sdk::json::Omit::kEmpty);
-    visit("recoveryUI", body.RecoveryUI, sdk::json::Omit::kEmpty);
-    visit("terseDescription", body.TerseErr, sdk::json::Omit::kEmpty);
+    visit("incidentID", body.ReqID, Omit::kNever);
+    visit("code", body.ID, Omit::kNever);
+    visit("description", body.Err, Omit::kNever);
+    visit("type", body.Type, Omit::kNever);
+    visit("recoveryCLI", body.RecoveryCLI, Omit::kEmpty);
+    visit("recoveryUI", body.RecoveryUI, Omit::kEmpty);
+    visit("terseDescription", body.TerseErr, Omit::kEmpty);
   }
 };
 
@@ -35,13 +36,14 @@ struct ErrorResponse {
 // non-2xx reply into a fresh one; its text is what the user reads.
 class APIError final : public sdk::ErrorValue, public sdk::rest::JSONTarget {
  public:
+  static constexpr const char* kName = "APIError";
   ErrorResponse Response;
   std::string Data;
 
   template <class Self, class Visit>
   static void Members(Self& error, Visit&& visit) {
     ErrorResponse::Members(error.Response, visit);
-    visit("data", error.Data, sdk::json::Omit::kNever);
+    visit("data", error.Data, Omit::kNever);
   }
 
   // "%s (%s)\n\n[%s\n]Incident ID: %s": description, code, recovery text
@@ -51,10 +53,5 @@ class APIError final : public sdk::ErrorValue, public sdk::rest::JSONTarget {
   std::string Detailed() const override;
   sdk::Error DecodeJSONText(sdk::rest::ReplyBody& body) override;
 };
-
-void to_json(nlohmann::ordered_json& out, const ErrorResponse& body);
-void to_json(nlohmann::ordered_json& out, const APIError& body);
-sdk::Error FromJSON(const nlohmann::json& value, ErrorResponse& out);
-sdk::Error FromJSON(const nlohmann::json& value, APIError& out);
 
 }  // namespace wire

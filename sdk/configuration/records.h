@@ -10,6 +10,7 @@
 namespace sdk::configuration {
 
 struct Account {
+  static constexpr const char* kName = "Account";
   std::string GUID;
   std::string Name;
   std::string Owner;
@@ -33,6 +34,7 @@ struct Region {
 };
 
 struct ResourceGroup {
+  static constexpr const char* kName = "ResourceGroup";
   std::string GUID;
   std::string Name;
   std::string State;
@@ -52,6 +54,7 @@ struct ResourceGroup {
 };
 
 struct PluginRepo {
+  static constexpr const char* kName = "PluginRepo";
   std::string Name;
   std::string URL;
 
@@ -66,6 +69,7 @@ struct PluginRepo {
 
 // Cloud Foundry records. QuotaFields keeps the lower-case keys of its file.
 struct QuotaFields {
+  static constexpr const char* kName = "QuotaFields";
   std::string GUID;  // "guid", left out when empty
   std::string Name;
   std::int64_t MemoryLimit = 0;
@@ -91,6 +95,7 @@ struct QuotaFields {
 };
 
 struct OrganizationFields {
+  static constexpr const char* kName = "OrganizationFields";
   std::string GUID;
   std::string Name;
   QuotaFields QuotaDefinition;
@@ -106,6 +111,7 @@ struct OrganizationFields {
 };
 
 struct SpaceFields {
+  static constexpr const char* kName = "SpaceFields";
   std::string GUID;
   std::string Name;
   bool AllowSSH = false;
@@ -120,24 +126,12 @@ struct SpaceFields {
   }
 };
 
-// Read as the host writes them: keys match exactly.
-inline Error FromJSON(const nlohmann::json& value, Account& out) {
-  return json::DecodeMembers(value, out, "Account", json::Match::kExact);
-}
-inline Error FromJSON(const nlohmann::json& value, ResourceGroup& out) {
-  return json::DecodeMembers(value, out, "ResourceGroup", json::Match::kExact);
-}
-inline Error FromJSON(const nlohmann::json& value, PluginRepo& out) {
-  return json::DecodeMembers(value, out, "PluginRepo", json::Match::kExact);
-}
-inline Error FromJSON(const nlohmann::json& value, QuotaFields& out) {
-  return json::DecodeMembers(value, out, "QuotaFields", json::Match::kExact);
-}
-inline Error FromJSON(const nlohmann::json& value, OrganizationFields& out) {
-  return json::DecodeMembers(value, out, "OrganizationFields", json::Match::kExact);
-}
-inline Error FromJSON(const nlohmann::json& value, SpaceFields& out) {
-  return json::DecodeMembers(value, out, "SpaceFields", json::Match::kExact);
+// Read as the host writes them, keys matching exactly; kName is the type a
+// decode error names.
+template <class R>
+  requires requires { R::kName; }
+Error FromJSON(const nlohmann::json& value, R& out) {
+  return json::DecodeMembers(value, out, R::kName, json::Match::kExact);
 }
 
 }  // namespace sdk::configuration
