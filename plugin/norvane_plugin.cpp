@@ -125,7 +125,7 @@ std::function<void()> NorvanePlugin::SetupLogger(sdk::plugin::PluginContext& con
 }
 
 void NorvanePlugin::RunCommandLine(std::shared_ptr<sdk::plugin::PluginContext> context,
-                                const std::vector<std::string>& args, bool json) {
+                                   const std::vector<std::string>& args, bool json) {
   Init(context);
   sdk::trace::Logger().Printf("running nv plugin version %s \n", settings::PluginVersion());
   // The host file's colour setting is known now; the environment's still wins.

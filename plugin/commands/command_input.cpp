@@ -24,7 +24,10 @@ sdk::Result<CommandInput> OpenAction(cli::Context& context, const Service& servi
   const flags::SharedFlags& f = flags::Flags();
   auto cluster = GetRequiredFlagString(context, Name(f.Cluster), flags::Texts().ClusterDescription);
   if (!cluster.ok()) return cluster.error();
-  CommandInput input{*ui, service, GetPluginContext(context), std::move(cluster).value()};
+  CommandInput input{.ui = *ui,
+                     .service = service,
+                     .pluginContext = GetPluginContext(context),
+                     .cluster = std::move(cluster).value()};
   if (instance == InstanceFlag::kRequired) {
     auto name = GetRequiredFlagString(context, Name(f.InstanceLogDNA), flags::Texts().InstanceDescription);
     if (!name.ok()) return name.error();

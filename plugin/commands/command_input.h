@@ -21,12 +21,12 @@ using flags::Service;
 struct CommandInput {
   sdk::terminal::UI& ui;
   const Service& service;
-  std::shared_ptr<sdk::plugin::PluginContext> pluginContext;
-  std::string cluster;      // required, trimmed
-  std::string instance;     // trimmed when required, as typed when not
-  std::string newInstance;  // --new-instance
-  std::string key;          // the service's agent key flag
-  std::string host;         // --host
+  std::shared_ptr<sdk::plugin::PluginContext> pluginContext{};
+  std::string cluster{};      // required, trimmed
+  std::string instance{};     // trimmed when required, as typed when not
+  std::string newInstance{};  // --new-instance
+  std::string key{};          // the service's agent key flag
+  std::string host{};         // --host
   bool force = false;
   bool privateEndpoint = false;
   OutputFormat output = OutputFormat::kText;

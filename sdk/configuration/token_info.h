@@ -7,9 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "sdk/errors/error.h"
-
 #include "sdk/configuration/timestamp.h"
+#include "sdk/errors/error.h"
 
 namespace sdk::configuration {
 

@@ -2,8 +2,8 @@
 
 #include "sdk/configuration/file_io.h"
 #include "sdk/configuration/json_text.h"
-#include "sdk/json/parse.h"
 #include "sdk/i18n/runtime_texts.h"
+#include "sdk/json/parse.h"
 #include "sdk/plugin/plugin_config_rules.h"
 
 namespace sdk::plugin {
