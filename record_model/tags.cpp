@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "record_model/decimal.h"
 #include "sdk/format/text.h"
 
 namespace record_model {
@@ -178,7 +177,7 @@ FieldTags ParseFieldTags(std::string_view tag) {
   if (auto preprocessors = LookupTag(tag, "preprocessors")) tags.preprocessors = SplitList(*preprocessors);
   if (auto validator = LookupTag(tag, "validator")) tags.validator = *validator;
   if (auto memcache = LookupTag(tag, "memcache")) {
-    if (auto seconds = ParseDecimalInt64(*memcache)) tags.memcacheTTL = std::chrono::seconds(*seconds);
+    if (auto seconds = sdk::ParseDecimal(*memcache)) tags.memcacheTTL = std::chrono::seconds(*seconds);
   }
   tags.triggerUpdate = LookupTag(tag, "trigger_update").has_value();
   tags.pathVar = LookupTag(tag, "path_var");

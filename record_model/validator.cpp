@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "record_model/date_stamp.h"
-#include "record_model/decimal.h"
+#include "sdk/format/text.h"
 #include "sdk/json/parse.h"
 
 namespace record_model {
@@ -64,7 +64,7 @@ bool IsJSONStringMap(const std::optional<std::string>& value) {
   return true;
 }
 
-bool IsInt64(const std::optional<std::string>& value) { return value && ParseDecimalInt64(*value); }
+bool IsInt64(const std::optional<std::string>& value) { return value && sdk::ParseDecimal(*value); }
 
 bool IsBomVersion(const std::optional<std::string>& value) {
   if (!value) return false;
