@@ -1,5 +1,6 @@
 #include "plugin/commands/command_metadata.h"
 
+#include <iterator>
 #include <optional>
 
 #include "plugin/commands/usage.h"
@@ -41,13 +42,15 @@ CommandDefinition GetPluginCommandDefinition(const std::string& namespaceName,
     }
     std::string full = ns + " " + command.Name;
     auto [innerNamespaces, innerCommands] = GetPluginCommandDefinition(full, command.Subcommands);
-    hostCommands.insert(hostCommands.end(), innerCommands.begin(), innerCommands.end());
+    hostCommands.insert(hostCommands.end(), std::make_move_iterator(innerCommands.begin()),
+                        std::make_move_iterator(innerCommands.end()));
     sdk::plugin::Namespace group;
     group.Name = full;
     group.Aliases = AliasesOrNull(command.Aliases);
     group.Description = command.Description;
     innerNamespaces.push_back(std::move(group));
-    namespaces.insert(namespaces.end(), innerNamespaces.begin(), innerNamespaces.end());
+    namespaces.insert(namespaces.end(), std::make_move_iterator(innerNamespaces.begin()),
+                      std::make_move_iterator(innerNamespaces.end()));
   }
   return definition;
 }
